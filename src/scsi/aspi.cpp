@@ -1,0 +1,120 @@
+#include "scsi/aspi.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "scsi/range_error.h"
+
+namespace orvane::scsi {
+
+namespace {
+
+// The manager's files, relative to the Windows directory, in the order they
+// are looked for.
+constexpr std::array<std::string_view, 4> kNtFiles = {
+    "system32\\wnaspi32.dll",
+    "system\\winaspi.dll",
+    "system32\\drivers\\aspi32.sys",
+    "system\\wowpost.exe",
+};
+constexpr std::array<std::string_view, 4> kOtherFiles = {
+    "system\\wnaspi32.dll",
+    "system\\winaspi.dll",
+    "system\\aspienum.vxd",
+    "system\\iosubsys\\apix.vxd",
+};
+
+void WaitWhilePending(std::uint8_t& status) {
+  // The manager may store the status from another thread; an acquire load on
+  // every pass both sees that store and makes the data and sense it wrote
+  // before it visible once the status has changed.
+  std::atomic_ref<std::uint8_t> fresh(status);
+  while (fresh.load(std::memory_order_acquire) == SS_PENDING) {
+  }
+}
+
+}  // namespace
+
+bool CheckAspiInstalled(Win32& win) {
+  // Zero-filled, so a call that writes nothing leaves an empty directory text.
+  std::array<char, MAX_PATH> buffer{};
+  const unsigned length = win.GetWindowsDirectoryA(buffer.data(), MAX_PATH);
+
+  std::string directory;
+  for (char c : buffer) {
+    if (c == '\0') break;
+    directory += c;
+  }
+  // A drive's root ("C:\") already ends in a backslash.
+  if (length != 3) directory += '\\';
+
+  OSVERSIONINFOA info{};
+  info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
+  win.GetVersionExA(&info);
+  const auto& files = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? kNtFiles : kOtherFiles;
+
+  int present = 0;
+  for (std::string_view name : files) {
+    if (win.FileExists(directory + std::string(name))) ++present;
+  }
+  return present == 0 || present == static_cast<int>(files.size());
+}
+
+void ClearBuffer(void* buffer, std::uint16_t length) {
+  auto* bytes = static_cast<std::uint8_t*>(buffer);
+  for (std::size_t i = 0; i < length; ++i) {
+    bytes[RangeChecked<std::size_t>(i, 0, kDataBufferSize - 1)] = 0;
+  }
+}
+
+void SendAndWait(Wnaspi32& aspi, SRB_HAInquiry& block) {
+  aspi.SendASPI32Command(&block);
+  WaitWhilePending(block.SRB_Status);
+}
+
+void SendAndWait(Wnaspi32& aspi, SRB_GDEVBlock& block) {
+  aspi.SendASPI32Command(&block);
+  WaitWhilePending(block.SRB_Status);
+}
+
+void SendAndWait(Wnaspi32& aspi, SRB_ExecSCSICmd& block) {
+  aspi.SendASPI32Command(&block);
+  WaitWhilePending(block.SRB_Status);
+}
+
+std::uint8_t SenseKey(const SRB_ExecSCSICmd& block) { return block.SenseArea[2] & 0x0F; }
+
+ScsiRequest::ScsiRequest()
+    : block_(new SRB_ExecSCSICmd), buffer_(std::make_unique<std::uint8_t[]>(kDataBufferSize)) {}
+
+ScsiRequest ExecScsiRequest(Wnaspi32& aspi, int hostAdapter, int targetId,
+                            std::span<const std::uint8_t> cdb, int cdbLength, int transferLength) {
+  const auto ha = static_cast<std::uint8_t>(RangeChecked(hostAdapter, 0, 255));
+  const auto target = static_cast<std::uint8_t>(RangeChecked(targetId, 0, 255));
+  const auto cdbLen = static_cast<std::uint8_t>(RangeChecked(cdbLength, 0, 16));
+  const auto bufLen = static_cast<std::uint32_t>(
+      RangeChecked(transferLength, 0, static_cast<int>(kDataBufferSize)));
+  RangeChecked<std::size_t>(cdb.size(), 0, 16);
+
+  ScsiRequest request;
+  SRB_ExecSCSICmd& srb = *request.block_;
+  ClearBuffer(&srb, sizeof(SRB_ExecSCSICmd));
+  srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  srb.SRB_Flags = SRB_DIR_IN;
+  srb.SRB_HaId = ha;
+  srb.SRB_Target = target;
+  srb.SRB_Lun = 0;
+  srb.SRB_BufPointer = request.buffer_.get();
+  srb.SRB_BufLen = bufLen;
+  srb.SRB_SenseLen = SENSE_LEN;
+  srb.SRB_CDBLen = cdbLen;
+  std::copy(cdb.begin(), cdb.end(), srb.CDBByte);
+
+  SendAndWait(aspi, srb);
+  return request;
+}
+
+}  // namespace orvane::scsi

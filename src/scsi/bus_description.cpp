@@ -1,0 +1,217 @@
+#include "scsi/bus_description.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "scsi/latin1.h"
+#include "scsi/sample_bus_json.h"  // generated
+
+namespace orvane::scsi {
+
+namespace {
+
+using nlohmann::json;
+
+class Reader {
+ public:
+  explicit Reader(std::string_view fileName) : file_(fileName) {}
+
+  [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+    throw BusFileError(fmt::format("{}: {}{}{}", file_, where, where.empty() ? "" : ": ", what));
+  }
+
+  void ExpectObject(const json& j, const std::string& where, std::initializer_list<std::string_view> members) const {
+    if (!j.is_object()) Fail(where.empty() ? "top level" : where, "must be an object");
+    for (const auto& [key, value] : j.items()) {
+      bool known = false;
+      for (std::string_view m : members) known = known || key == m;
+      if (!known) Fail(where.empty() ? "top level" : where, fmt::format("unknown member {}", json(key).dump()));
+    }
+  }
+
+  template <class T>
+  T Integer(const json& j, const std::string& where, long long low, long long high) const {
+    if (!j.is_number_integer()) Fail(where, fmt::format("{} is not a whole number", j.dump()));
+    const long long v = j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
+                            ? std::numeric_limits<long long>::max()
+                            : j.get<long long>();
+    if (v < low || v > high) Fail(where, fmt::format("{} is not between {} and {}", j.dump(), low, high));
+    return static_cast<T>(v);
+  }
+
+  bool Boolean(const json& j, const std::string& where) const {
+    if (!j.is_boolean()) Fail(where, fmt::format("{} is not true or false", j.dump()));
+    return j.get<bool>();
+  }
+
+  std::string Latin1(const json& j, const std::string& where) const {
+    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", j.dump()));
+    long bad = 0;
+    auto text = Utf8ToLatin1(j.get_ref<const std::string&>(), &bad);
+    if (!text) Fail(where, fmt::format("character U+{:04X} is not Latin-1", bad));
+    return *text;
+  }
+
+  std::vector<std::uint8_t> Hex(const json& j, const std::string& where) const {
+    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", j.dump()));
+    const auto& s = j.get_ref<const std::string&>();
+    std::vector<std::uint8_t> bytes;
+    int pending = -1;
+    for (char c : s) {
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", j.dump()));
+        continue;
+      }
+      int v;
+      if (c >= '0' && c <= '9') v = c - '0';
+      else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+      else Fail(where, fmt::format("{} is not hex", j.dump()));
+      if (pending < 0) {
+        pending = v;
+      } else {
+        bytes.push_back(static_cast<std::uint8_t>(pending * 16 + v));
+        pending = -1;
+      }
+    }
+    if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", j.dump()));
+    return bytes;
+  }
+
+  Reply ReadReply(const json& j, const std::string& where) const {
+    ExpectObject(j, where, {"data", "sense", "status"});
+    if (j.size() != 1) Fail(where, "must hold exactly one of \"data\", \"sense\" or \"status\"");
+    Reply reply;
+    if (j.contains("data")) {
+      reply.kind = Reply::Kind::Data;
+      reply.bytes = Hex(j["data"], where + ".data");
+    } else if (j.contains("sense")) {
+      reply.kind = Reply::Kind::Sense;
+      reply.bytes = Hex(j["sense"], where + ".sense");
+    } else {
+      const json& s = j["status"];
+      if (s == "error") reply.kind = Reply::Kind::Error;
+      else if (s == "aborted") reply.kind = Reply::Kind::Aborted;
+      else Fail(where + ".status", fmt::format("{} is not \"error\" or \"aborted\"", s.dump()));
+    }
+    return reply;
+  }
+
+  SimDevice ReadDevice(const json& j, const std::string& where) const {
+    ExpectObject(j, where, {"target", "lun", "delay_us", "inquiry", "read_capacity", "read_disc_information", "read_atip"});
+    SimDevice d;
+    if (!j.contains("target")) Fail(where, "\"target\" is missing");
+    d.target = Integer<std::uint8_t>(j["target"], where + ".target", 0, 255);
+    if (j.contains("lun")) d.lun = Integer<std::uint8_t>(j["lun"], where + ".lun", 0, 255);
+    if (j.contains("delay_us")) d.delay_us = Integer<std::uint32_t>(j["delay_us"], where + ".delay_us", 0, 60'000'000);
+    auto reply = [&](const char* name, std::optional<Reply>& out) {
+      if (j.contains(name)) out = ReadReply(j[name], where + "." + name);
+    };
+    reply("inquiry", d.inquiry);
+    reply("read_capacity", d.read_capacity);
+    reply("read_disc_information", d.read_disc_information);
+    reply("read_atip", d.read_atip);
+    return d;
+  }
+
+  SimAdapter ReadAdapter(const json& j, const std::string& where) const {
+    ExpectObject(j, where, {"invalid", "identifier", "identifier_hex", "scsi_id", "devices"});
+    SimAdapter a;
+    if (j.contains("invalid")) a.invalid = Boolean(j["invalid"], where + ".invalid");
+    if (j.contains("identifier") && j.contains("identifier_hex"))
+      Fail(where, "give \"identifier\" or \"identifier_hex\", not both");
+    std::vector<std::uint8_t> id;
+    if (j.contains("identifier")) {
+      const std::string text = Latin1(j["identifier"], where + ".identifier");
+      id.assign(text.begin(), text.end());
+    } else if (j.contains("identifier_hex")) {
+      id = Hex(j["identifier_hex"], where + ".identifier_hex");
+    }
+    for (std::size_t i = 0; i < id.size() && i < a.identifier.size(); ++i) a.identifier[i] = id[i];
+    if (j.contains("scsi_id")) a.scsi_id = Integer<std::uint8_t>(j["scsi_id"], where + ".scsi_id", 0, 255);
+    if (j.contains("devices")) {
+      const json& devices = j["devices"];
+      if (!devices.is_array()) Fail(where + ".devices", "must be a list");
+      std::set<std::pair<int, int>> seen;
+      for (std::size_t i = 0; i < devices.size(); ++i) {
+        const std::string at = fmt::format("{}.devices[{}]", where, i);
+        SimDevice d = ReadDevice(devices[i], at);
+        if (!seen.emplace(d.target, d.lun).second)
+          Fail(at, fmt::format("a second device at target {} and LUN {}", d.target, d.lun));
+        a.devices.push_back(std::move(d));
+      }
+    }
+    return a;
+  }
+
+  SimPlatform ReadPlatform(const json& j, const std::string& where) const {
+    ExpectObject(j, where, {"windows_directory", "platform_id", "files"});
+    SimPlatform p;
+    if (j.contains("windows_directory")) p.windows_directory = Latin1(j["windows_directory"], where + ".windows_directory");
+    if (j.contains("platform_id"))
+      p.platform_id = Integer<std::uint32_t>(j["platform_id"], where + ".platform_id", 0, 0xFFFFFFFF);
+    if (j.contains("files")) {
+      const json& files = j["files"];
+      if (!files.is_array()) Fail(where + ".files", "must be a list");
+      for (std::size_t i = 0; i < files.size(); ++i)
+        p.files.push_back(Latin1(files[i], fmt::format("{}.files[{}]", where, i)));
+    }
+    return p;
+  }
+
+  BusDescription ReadBus(const json& j) const {
+    ExpectObject(j, "", {"platform", "manager_status", "adapters"});
+    BusDescription bus;
+    if (j.contains("platform")) bus.platform = ReadPlatform(j["platform"], "platform");
+    if (j.contains("manager_status"))
+      bus.manager_status = Integer<std::uint8_t>(j["manager_status"], "manager_status", 0, 255);
+    if (j.contains("adapters")) {
+      const json& adapters = j["adapters"];
+      if (!adapters.is_array()) Fail("adapters", "must be a list");
+      if (adapters.size() > 255) Fail("adapters", fmt::format("{} adapters; at most 255", adapters.size()));
+      for (std::size_t i = 0; i < adapters.size(); ++i)
+        bus.adapters.push_back(ReadAdapter(adapters[i], fmt::format("adapters[{}]", i)));
+    }
+    return bus;
+  }
+
+ private:
+  std::string file_;
+};
+
+}  // namespace
+
+BusDescription ParseBusDescription(std::string_view text, std::string_view fileName) {
+  Reader reader(fileName);
+  json j;
+  try {
+    j = json::parse(text);
+  } catch (const json::parse_error& e) {
+    // nlohmann's text starts with "[json.exception.parse_error.N] "; keep what follows.
+    std::string what = e.what();
+    if (auto pos = what.find("] "); pos != std::string::npos) what.erase(0, pos + 2);
+    reader.Fail("", what);
+  }
+  return reader.ReadBus(j);
+}
+
+BusDescription LoadBusFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw BusFileError(fmt::format("{}: cannot be read", path.string()));
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw BusFileError(fmt::format("{}: cannot be read", path.string()));
+  return ParseBusDescription(content.str(), path.string());
+}
+
+std::string_view SampleBusJson() { return kSampleBusJson; }
+
+BusDescription SampleBus() { return ParseBusDescription(kSampleBusJson, "sample-bus.json"); }
+
+}  // namespace orvane::scsi

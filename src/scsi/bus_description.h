@@ -1,0 +1,68 @@
+// A simulated SCSI bus, as read from a bus description file (JSON). The file
+// format is documented in docs/bus-file.md.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::scsi {
+
+// How a simulated device answers one command.
+struct Reply {
+  enum class Kind { Data, Sense, Error, Aborted };
+  Kind kind = Kind::Data;
+  std::vector<std::uint8_t> bytes;  // the data (Data) or the sense bytes (Sense)
+};
+
+struct SimDevice {
+  std::uint8_t target = 0;
+  std::uint8_t lun = 0;
+  std::uint32_t delay_us = 0;  // > 0: SC_EXEC_SCSI_CMD completes this late, from another thread
+  std::optional<Reply> inquiry;
+  std::optional<Reply> read_capacity;
+  std::optional<Reply> read_disc_information;
+  std::optional<Reply> read_atip;
+};
+
+struct SimAdapter {
+  bool invalid = false;
+  std::array<std::uint8_t, 16> identifier{};
+  std::uint8_t scsi_id = 7;
+  std::vector<SimDevice> devices;
+};
+
+struct SimPlatform {
+  std::string windows_directory = "C:\\WINDOWS";  // bytes; may hold a NUL
+  std::uint32_t platform_id = 2;
+  std::vector<std::string> files;  // full paths (bytes), compared without regard to ASCII case
+};
+
+struct BusDescription {
+  SimPlatform platform;  // omitted in the file: no manager files, the check passes
+  std::uint8_t manager_status = 1;
+  std::vector<SimAdapter> adapters;  // at most 255
+};
+
+// A bus file that cannot be used; what() names the file and the place.
+class BusFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses a bus description. fileName only goes into error messages.
+BusDescription ParseBusDescription(std::string_view json, std::string_view fileName);
+
+// Reads and parses a bus file.
+BusDescription LoadBusFile(const std::filesystem::path& path);
+
+// The built-in sample bus (data/sample-bus.json, compiled in).
+std::string_view SampleBusJson();
+BusDescription SampleBus();
+
+}  // namespace orvane::scsi

@@ -1,0 +1,217 @@
+#include "scsi/simulated_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+namespace orvane::scsi {
+
+namespace {
+
+// What a drive answers to an operation code it does not have:
+// CHECK CONDITION, ILLEGAL REQUEST, ASC 20h (invalid command operation code).
+const Reply kInvalidOpcode{Reply::Kind::Sense,
+                           {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00}};
+
+constexpr std::uint8_t kInquiry = 0x12;
+constexpr std::uint8_t kReadCapacity = 0x25;
+constexpr std::uint8_t kReadDiscInformation = 0x51;
+constexpr std::uint8_t kReadTocPmaAtip = 0x43;
+constexpr std::uint8_t kAtipFormat = 0x04;
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+void StoreStatus(std::uint8_t& status, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
+}
+
+}  // namespace
+
+SimulatedManager::SimulatedManager(BusDescription bus) : bus_(std::move(bus)) {}
+
+SimulatedManager::~SimulatedManager() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
+
+std::uint32_t SimulatedManager::GetASPI32SupportInfo() {
+  return (static_cast<std::uint32_t>(bus_.manager_status) << 8) |
+         static_cast<std::uint32_t>(bus_.adapters.size() & 0xFF);
+}
+
+const SimDevice* SimulatedManager::FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun) const {
+  if (ha >= bus_.adapters.size() || bus_.adapters[ha].invalid) return nullptr;
+  for (const SimDevice& d : bus_.adapters[ha].devices)
+    if (d.target == target && d.lun == lun) return &d;
+  return nullptr;
+}
+
+std::uint32_t SimulatedManager::SendASPI32Command(void* srb) {
+  auto* bytes = static_cast<std::uint8_t*>(srb);
+  const std::uint8_t cmd = bytes[0];
+
+  switch (cmd) {
+    case SC_HA_INQUIRY: {
+      auto& b = *static_cast<SRB_HAInquiry*>(srb);
+      sent_.emplace_back(bytes, bytes + sizeof(SRB_HAInquiry));
+      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
+        b.SRB_Status = SS_INVALID_HA;
+        return SS_INVALID_HA;
+      }
+      const SimAdapter& a = bus_.adapters[b.SRB_HaId];
+      b.HA_Count = static_cast<std::uint8_t>(bus_.adapters.size());
+      b.HA_SCSI_ID = a.scsi_id;
+      static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'I', 'M'};
+      std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
+      std::memcpy(b.HA_Identifier, a.identifier.data(), sizeof b.HA_Identifier);
+      b.SRB_Status = SS_COMP;
+      return SS_COMP;
+    }
+    case SC_GET_DEV_TYPE: {
+      auto& b = *static_cast<SRB_GDEVBlock*>(srb);
+      sent_.emplace_back(bytes, bytes + sizeof(SRB_GDEVBlock));
+      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
+        b.SRB_Status = SS_INVALID_HA;
+        return SS_INVALID_HA;
+      }
+      const SimDevice* d = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun);
+      if (!d) {
+        b.SRB_Status = SS_NO_DEVICE;
+        return SS_NO_DEVICE;
+      }
+      const bool typed = d->inquiry && d->inquiry->kind == Reply::Kind::Data && !d->inquiry->bytes.empty();
+      b.SRB_DeviceType = typed ? d->inquiry->bytes[0] & 0x1F : 0x1F;
+      b.SRB_Status = SS_COMP;
+      return SS_COMP;
+    }
+    case SC_EXEC_SCSI_CMD: {
+      auto& b = *static_cast<SRB_ExecSCSICmd*>(srb);
+      sent_.emplace_back(bytes, bytes + sizeof(SRB_ExecSCSICmd));
+      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
+        b.SRB_Status = SS_INVALID_HA;
+        return SS_INVALID_HA;
+      }
+      const SimDevice* d = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun);
+      if (!d) {
+        b.SRB_Status = SS_NO_DEVICE;
+        return SS_NO_DEVICE;
+      }
+      const std::optional<Reply>* chosen = nullptr;
+      switch (b.CDBByte[0]) {
+        case kInquiry: chosen = &d->inquiry; break;
+        case kReadCapacity: chosen = &d->read_capacity; break;
+        case kReadDiscInformation: chosen = &d->read_disc_information; break;
+        case kReadTocPmaAtip:
+          if ((b.CDBByte[2] & 0x0F) == kAtipFormat) chosen = &d->read_atip;
+          break;
+        default: break;
+      }
+      const Reply& reply = chosen && chosen->has_value() ? **chosen : kInvalidOpcode;
+      const std::uint32_t delay =
+          lateMaxUs_ > 0 ? std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) : d->delay_us;
+      if (delay == 0 && lateMaxUs_ == 0) {
+        Complete(b, reply);
+        return b.SRB_Status;
+      }
+      StoreStatus(b.SRB_Status, SS_PENDING);
+      Enqueue({&b, &reply, delay});
+      return SS_PENDING;
+    }
+    default:
+      sent_.emplace_back(bytes, bytes + 8);
+      bytes[1] = SS_INVALID_CMD;
+      return SS_INVALID_CMD;
+  }
+}
+
+void SimulatedManager::Complete(SRB_ExecSCSICmd& b, const Reply& reply) {
+  std::uint8_t status = SS_COMP;
+  switch (reply.kind) {
+    case Reply::Kind::Data: {
+      const std::size_t n = std::min<std::size_t>(reply.bytes.size(), b.SRB_BufLen);
+      if (n > 0) std::memcpy(b.SRB_BufPointer, reply.bytes.data(), n);
+      b.SRB_TargStat = 0;
+      break;
+    }
+    case Reply::Kind::Sense: {
+      const std::size_t n =
+          std::min({reply.bytes.size(), static_cast<std::size_t>(b.SRB_SenseLen), sizeof b.SenseArea});
+      if (n > 0) std::memcpy(b.SenseArea, reply.bytes.data(), n);
+      b.SRB_TargStat = STATUS_CHKCOND;
+      status = SS_ERR;
+      break;
+    }
+    case Reply::Kind::Error: status = SS_ERR; break;
+    case Reply::Kind::Aborted: status = SS_ABORTED; break;
+  }
+  StoreStatus(b.SRB_Status, status);
+}
+
+void SimulatedManager::CompleteLate(std::uint32_t maxDelayUs, std::uint32_t seed) {
+  lateMaxUs_ = maxDelayUs == 0 ? 1 : maxDelayUs;
+  lateRandom_.seed(seed);
+}
+
+void SimulatedManager::Enqueue(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(job);
+    if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });
+  }
+  wake_.notify_one();
+}
+
+void SimulatedManager::WorkerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) return;  // stopping, nothing left
+    Job job = jobs_.front();
+    jobs_.pop_front();
+    const bool hurry = stopping_;
+    lock.unlock();
+    if (!hurry && job.delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(job.delayUs));
+    Complete(*job.srb, *job.reply);
+    lock.lock();
+  }
+}
+
+std::vector<SRB_ExecSCSICmd> SimulatedManager::SentCommands() const {
+  std::vector<SRB_ExecSCSICmd> out;
+  for (const auto& block : sent_) {
+    if (block.size() == sizeof(SRB_ExecSCSICmd) && block[0] == SC_EXEC_SCSI_CMD) {
+      SRB_ExecSCSICmd b;
+      std::memcpy(&b, block.data(), sizeof b);
+      out.push_back(b);
+    }
+  }
+  return out;
+}
+
+unsigned SimulatedManager::GetWindowsDirectoryA(char* buffer, unsigned size) {
+  const std::string& dir = bus_.platform.windows_directory;
+  if (dir.size() + 1 > size) return static_cast<unsigned>(dir.size() + 1);
+  std::memcpy(buffer, dir.data(), dir.size());
+  buffer[dir.size()] = '\0';
+  return static_cast<unsigned>(dir.size());
+}
+
+bool SimulatedManager::GetVersionExA(OSVERSIONINFOA* info) {
+  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOA)) return false;
+  info->dwPlatformId = bus_.platform.platform_id;
+  return true;
+}
+
+bool SimulatedManager::FileExists(std::string_view path) {
+  return std::any_of(bus_.platform.files.begin(), bus_.platform.files.end(), [&](const std::string& file) {
+    return file.size() == path.size() &&
+           std::equal(file.begin(), file.end(), path.begin(), [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  });
+}
+
+}  // namespace orvane::scsi

@@ -1,0 +1,78 @@
+// An ASPI manager over a simulated bus, for tests, demos and users without a
+// drive. It answers the two entry points and the three Windows calls of the
+// installation check from a BusDescription, and records every block it is
+// sent so that tests can look at the fields.
+//
+// SC_EXEC_SCSI_CMD completes before SendASPI32Command returns, except for a
+// device with a delay: then the call returns with SS_PENDING and a worker
+// thread of the manager's own writes the data, the sense bytes and, last,
+// with release ordering, the status.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "scsi/bus_description.h"
+#include "scsi/srb.h"
+#include "scsi/win32.h"
+#include "scsi/wnaspi32.h"
+
+namespace orvane::scsi {
+
+class SimulatedManager final : public Wnaspi32, public Win32 {
+ public:
+  explicit SimulatedManager(BusDescription bus);
+  ~SimulatedManager() override;
+  SimulatedManager(const SimulatedManager&) = delete;
+  SimulatedManager& operator=(const SimulatedManager&) = delete;
+
+  std::uint32_t GetASPI32SupportInfo() override;
+  std::uint32_t SendASPI32Command(void* srb) override;
+
+  unsigned GetWindowsDirectoryA(char* buffer, unsigned size) override;
+  bool GetVersionExA(OSVERSIONINFOA* info) override;
+  bool FileExists(std::string_view path) override;
+
+  // Every block sent, as its bytes were when it was handed over (the form's
+  // size: 60, 12 or 80 bytes).
+  const std::vector<std::vector<std::uint8_t>>& Sent() const { return sent_; }
+  // Only the SC_EXEC_SCSI_CMD blocks among them.
+  std::vector<SRB_ExecSCSICmd> SentCommands() const;
+  void ClearSent() { sent_.clear(); }
+
+  // From now on every SC_EXEC_SCSI_CMD completes late, from the worker
+  // thread, after a random delay of 0 to maxDelayUs microseconds.
+  void CompleteLate(std::uint32_t maxDelayUs, std::uint32_t seed);
+
+  const BusDescription& Bus() const { return bus_; }
+
+ private:
+  struct Job {
+    SRB_ExecSCSICmd* srb;
+    const Reply* reply;
+    std::uint32_t delayUs;
+  };
+  const SimDevice* FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun) const;
+  static void Complete(SRB_ExecSCSICmd& srb, const Reply& reply);
+  void Enqueue(Job job);
+  void WorkerLoop();
+
+  BusDescription bus_;
+  std::vector<std::vector<std::uint8_t>> sent_;
+
+  std::uint32_t lateMaxUs_ = 0;
+  std::mt19937 lateRandom_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+}  // namespace orvane::scsi

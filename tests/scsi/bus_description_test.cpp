@@ -1,0 +1,122 @@
+#include "scsi/bus_description.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "scsi/aspi.h"
+#include "scsi/discovery.h"
+#include "scsi/simulated_manager.h"
+
+namespace orvane::scsi {
+namespace {
+
+TEST(BusDescription, ReadsEveryMember) {
+  const BusDescription bus = ParseBusDescription(R"({
+    "platform": {"windows_directory": "C:\\WINNT", "platform_id": 1, "files": ["C:\\x"]},
+    "manager_status": 4,
+    "adapters": [
+      {"invalid": true},
+      {"identifier": "caf\u00e9", "scsi_id": 3, "devices": [
+        {"target": 2, "lun": 1, "delay_us": 10,
+         "inquiry": {"data": "05 80"}, "read_capacity": {"sense": "70 00 02"},
+         "read_disc_information": {"status": "error"}, "read_atip": {"status": "aborted"}}]},
+      {"identifier_hex": "00 41 42 43 44 45 46 47 48 49 4a 4b 4c 4d 4e 4f 50 51"}
+    ]})",
+                                                 "bus.json");
+  EXPECT_EQ(bus.platform.windows_directory, "C:\\WINNT");
+  EXPECT_EQ(bus.platform.platform_id, 1u);
+  EXPECT_EQ(bus.platform.files.at(0), "C:\\x");
+  EXPECT_EQ(bus.manager_status, 4);
+  ASSERT_EQ(bus.adapters.size(), 3u);
+  EXPECT_TRUE(bus.adapters[0].invalid);
+  EXPECT_EQ(bus.adapters[1].identifier[3], 0xE9);  // Latin-1
+  EXPECT_EQ(bus.adapters[1].identifier[4], 0);
+  EXPECT_EQ(bus.adapters[1].scsi_id, 3);
+  const SimDevice& d = bus.adapters[1].devices.at(0);
+  EXPECT_EQ(d.target, 2);
+  EXPECT_EQ(d.lun, 1);
+  EXPECT_EQ(d.delay_us, 10u);
+  EXPECT_EQ(d.inquiry->bytes, (std::vector<std::uint8_t>{0x05, 0x80}));
+  EXPECT_EQ(d.read_capacity->kind, Reply::Kind::Sense);
+  EXPECT_EQ(d.read_disc_information->kind, Reply::Kind::Error);
+  EXPECT_EQ(d.read_atip->kind, Reply::Kind::Aborted);
+  EXPECT_EQ(bus.adapters[2].identifier[15], 0x4F);  // cut at 16 bytes
+}
+
+TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"adapters": [{"devices": [{"target": 0}, {"target": 1, "read_atip": {"data": "zz"}}]}]})",
+       R"(bus.json: adapters[0].devices[1].read_atip.data: "zz" is not hex)"},
+      {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"data": "0"}}]}]})",
+       R"(bus.json: adapters[0].devices[0].inquiry.data: "0" is not hex (a digit stands alone))"},
+      {R"({"adapters": [{"scsi_id": 256}]})", "bus.json: adapters[0].scsi_id: 256 is not between 0 and 255"},
+      {R"({"adapters": [{"devices": [{"lun": 0}]}]})", R"(bus.json: adapters[0].devices[0]: "target" is missing)"},
+      {R"({"adapters": [{"devices": [{"target": 1}, {"target": 1}]}]})",
+       "bus.json: adapters[0].devices[1]: a second device at target 1 and LUN 0"},
+      {R"({"adapter": []})", R"(bus.json: top level: unknown member "adapter")"},
+      {R"([])", "bus.json: top level: must be an object"},
+      {R"({"adapters": [{"identifier": "\u4e2d"}]})", "bus.json: adapters[0].identifier: character U+4E2D is not Latin-1"},
+      {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"status": "late"}}]}]})",
+       R"(bus.json: adapters[0].devices[0].inquiry.status: "late" is not "error" or "aborted")"},
+      {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"data": "", "sense": ""}}]}]})",
+       R"(bus.json: adapters[0].devices[0].inquiry: must hold exactly one of "data", "sense" or "status")"},
+      {R"({"adapters": [{"invalid": 1}]})", "bus.json: adapters[0].invalid: 1 is not true or false"},
+      {R"({"manager_status": 1.5})", "bus.json: manager_status: 1.5 is not a whole number"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ParseBusDescription(c.json, "bus.json");
+      ADD_FAILURE() << "accepted: " << c.json;
+    } catch (const BusFileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(BusDescription, SyntaxErrorsNameTheFile) {
+  try {
+    ParseBusDescription("{\n  \"adapters\": [\n}", "broken.json");
+    FAIL();
+  } catch (const BusFileError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("broken.json: ", 0), 0u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
+  }
+}
+
+TEST(BusDescription, TooManyAdapters) {
+  std::string json = R"({"adapters": [)";
+  for (int i = 0; i < 256; ++i) json += i ? ",{}" : "{}";
+  json += "]}";
+  EXPECT_THROW(ParseBusDescription(json, "b.json"), BusFileError);
+}
+
+TEST(BusDescription, UnreadableFile) {
+  EXPECT_THROW(LoadBusFile("/nonexistent/bus.json"), BusFileError);
+  EXPECT_THROW(LoadBusFile(std::filesystem::temp_directory_path()), BusFileError);
+}
+
+TEST(BusDescription, LoadsAFile) {
+  const auto path = std::filesystem::temp_directory_path() / "orvane-bus-test.json";
+  std::ofstream(path) << R"({"adapters": [{"identifier": "X"}]})";
+  EXPECT_EQ(LoadBusFile(path).adapters.size(), 1u);
+  std::filesystem::remove(path);
+}
+
+TEST(SampleBus, HoldsTheDrivesTheDemoShows) {
+  SimulatedManager sim(SampleBus());
+  EXPECT_TRUE(CheckAspiInstalled(sim));
+  VectorLines lines;
+  CdromDrives drives;
+  ScanScsiBus(sim, lines, drives);
+  EXPECT_EQ(drives.size(), 3u);
+  EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "ASPI Error at Hostadapter 1"), lines.lines.end());
+}
+
+}  // namespace
+}  // namespace orvane::scsi
