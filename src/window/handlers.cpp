@@ -1,0 +1,71 @@
+#include "window/handlers.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <limits>
+
+#include "scsi/aspi.h"
+#include "scsi/range_error.h"
+
+namespace orvane::window {
+
+std::string DriveEntry(const scsi::DiskDevices& drive) {
+  // The device name is device text: appended as it stands.
+  return fmt::format(" [{}:{}]  ", drive.HostAdapter, drive.TargetId) + drive.DeviceName;
+}
+
+std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry) {
+  const auto open = entry.find('[');
+  if (open == std::string_view::npos) return std::nullopt;
+  const auto colon = entry.find(':', open + 1);
+  if (colon == std::string_view::npos) return std::nullopt;
+  const auto close = entry.find(']', colon + 1);
+  if (close == std::string_view::npos) return std::nullopt;
+
+  auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits)
+      if (c < '0' || c > '9') return std::nullopt;
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec == std::errc::result_out_of_range) throw RangeError();
+    if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+  };
+  const auto ha = number(entry.substr(open + 1, colon - open - 1));
+  const auto target = number(entry.substr(colon + 1, close - colon - 1));
+  if (!ha || !target) return std::nullopt;
+  return std::pair{*ha, *target};
+}
+
+void StartUp(Form& form, Program& program) {
+  form.ClearDriveList();
+  form.SetGaugeColors(kGaugeBackColor, kGaugeForeColor);
+  form.SetGaugeProgress(0);
+
+  if (!scsi::CheckAspiInstalled(program.win)) {
+    form.StatusLines().Add(kAspiMissingLine);
+    form.SetInfoEnabled(false);
+    return;
+  }
+  scsi::ScanScsiBus(program.aspi, form.StatusLines(), program.cdromDrives);
+  for (const scsi::DiskDevices& drive : program.cdromDrives) form.AddDriveEntry(DriveEntry(drive));
+  if (form.DriveEntryCount() > 0) form.SelectDriveEntry(0);
+}
+
+void InfoCommand(Form& form, Program& program) {
+  form.ClearReport();
+  form.SetGaugeProgress(0);
+
+  // With no drive in the list there is nothing to address: no command is sent.
+  const auto address = ParseDriveEntry(form.SelectedDriveText());
+  if (!address) return;
+  const auto [hostAdapter, targetId] = *address;
+
+  if (!disc::ReadCapacity(program.disc, form, hostAdapter, targetId)) return;
+  if (!disc::ReadDiscInfo(program.disc, form, hostAdapter, targetId)) return;
+  disc::ReadAtip(program.disc, form, hostAdapter, targetId);
+}
+
+}  // namespace orvane::window

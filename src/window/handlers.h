@@ -1,0 +1,52 @@
+// The two handlers' work, apart from the window toolkit: start-up (the
+// window's creation handler) and the INFO command. Both act on a Form, so
+// the Qt window and the headless report run the same code.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "disc/steps.h"
+#include "scsi/discovery.h"
+#include "scsi/win32.h"
+#include "scsi/wnaspi32.h"
+#include "window/form.h"
+
+namespace orvane::window {
+
+inline constexpr std::string_view kCaption = " Orvane v1.3";
+inline constexpr std::string_view kApplicationTitle = "Orvane";
+inline constexpr std::string_view kAspiMissingLine =
+    "ASPI Manager no complete instaled. Please get an upgrade from: http://www.adaptec.com/";
+
+// What the program holds from start to end besides the window.
+struct Program {
+  Program(scsi::Wnaspi32& manager, scsi::Win32& platform) : aspi(manager), win(platform), disc{manager} {}
+  scsi::Wnaspi32& aspi;
+  scsi::Win32& win;
+  scsi::CdromDrives cdromDrives;
+  disc::DiscSession disc;
+};
+
+// " [ha:target]  name"
+std::string DriveEntry(const scsi::DiskDevices& drive);
+
+// The host adapter number (digits between "[" and ":") and the target id
+// (digits between ":" and "]") of a drop-down entry; nullopt for an empty
+// text or one not of that form. A number too large for an int raises RangeError.
+std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry);
+
+// Start-up from emptying the drive list on: gauge colours and progress, the
+// installation check, the bus scan, the drive entries, the first selected.
+// (Caption and title-bar buttons belong to the window itself.)
+void StartUp(Form& form, Program& program);
+
+// The INFO command: clears the report, sets the progress to 0, reads the
+// selected entry and runs the three disc steps, stopping at the first that
+// fails. Errors raised inside (the gauge's refusal, a range error) propagate
+// to the caller, which shows them in the error box.
+void InfoCommand(Form& form, Program& program);
+
+}  // namespace orvane::window
