@@ -1,0 +1,105 @@
+#include "report/report.h"
+
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
+#include "scsi/latin1.h"
+#include "window/handlers.h"
+#include "window/headless_form.h"
+
+namespace orvane::report {
+
+BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
+  window::Program program(aspi, win);
+  window::HeadlessForm form;
+  BusReport out;
+  try {
+    window::StartUp(form, program);
+  } catch (const std::exception& e) {
+    // The window still opens with whatever start-up had done.
+    out.startupError = e.what();
+  }
+  out.statusLog = form.StatusLog();
+  out.infoEnabled = form.infoEnabled;
+  if (!out.infoEnabled) return out;
+
+  for (int i = 0; i < form.DriveEntryCount(); ++i) {
+    form.SelectDriveEntry(i);
+    DriveReport drive;
+    drive.entry = form.SelectedDriveText();
+    if (auto address = window::ParseDriveEntry(drive.entry)) {
+      drive.hostAdapter = address->first;
+      drive.targetId = address->second;
+    }
+    try {
+      window::InfoCommand(form, program);
+    } catch (const std::exception& e) {
+      drive.error = e.what();
+    }
+    drive.report = form.report;
+    drive.gaugeMax = form.gauge.MaxValue();
+    drive.gaugeProgress = form.gauge.Progress();
+    drive.gaugePercent = form.gauge.Percent();
+    out.drives.push_back(std::move(drive));
+  }
+  return out;
+}
+
+namespace {
+
+nlohmann::json Lines(const std::vector<std::string>& lines) {
+  auto array = nlohmann::json::array();
+  for (const auto& line : lines) array.push_back(Latin1ToUtf8(line));
+  return array;
+}
+
+// Device text for a terminal: printable characters in UTF-8, control bytes
+// escaped.
+std::string ForTerminal(std::string_view latin1) {
+  std::string out;
+  for (char c : latin1) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else {
+      out += Latin1ToUtf8(std::string_view(&c, 1));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ToJson(const BusReport& report) {
+  nlohmann::ordered_json doc;
+  doc["status_log"] = Lines(report.statusLog);
+  doc["info_enabled"] = report.infoEnabled;
+  auto drives = nlohmann::ordered_json::array();
+  for (const DriveReport& d : report.drives) {
+    nlohmann::ordered_json drive;
+    drive["entry"] = Latin1ToUtf8(d.entry);
+    drive["host_adapter"] = d.hostAdapter;
+    drive["target_id"] = d.targetId;
+    drive["report"] = Lines(d.report);
+    drive["gauge"] = {{"max", d.gaugeMax}, {"progress", d.gaugeProgress}, {"percent", d.gaugePercent}};
+    drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
+    drives.push_back(std::move(drive));
+  }
+  doc["drives"] = std::move(drives);
+  return doc.dump(2) + "\n";
+}
+
+std::string ToText(const BusReport& report) {
+  std::string out;
+  for (const auto& line : report.statusLog) out += ForTerminal(line) + "\n";
+  for (const DriveReport& d : report.drives) {
+    out += "\n" + ForTerminal(d.entry) + "\n";
+    for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
+    if (d.error) out += "  Error: " + *d.error + "\n";
+    out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
+  }
+  return out;
+}
+
+}  // namespace orvane::report

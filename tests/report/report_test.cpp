@@ -1,0 +1,88 @@
+#include "report/report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "scsi/bus_description.h"
+#include "scsi/simulated_manager.h"
+#include "support/sim_bus.h"
+
+namespace orvane::report {
+namespace {
+
+using ::testing::ElementsAre;
+
+TEST(Report, JsonHasTheDocumentedShape) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  const auto doc = nlohmann::json::parse(ToJson(RunReport(sim, sim)));
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : doc.items()) keys.push_back(key);
+  EXPECT_THAT(keys, ::testing::UnorderedElementsAre("status_log", "info_enabled", "drives"));
+  EXPECT_TRUE(doc["info_enabled"].get<bool>());
+  ASSERT_EQ(doc["drives"].size(), 3u);
+  const auto& first = doc["drives"][0];
+  EXPECT_EQ(first["entry"], " [0:1]  ORVSIM   CD-RW CRW-4816   1.20");
+  EXPECT_EQ(first["host_adapter"], 0);
+  EXPECT_EQ(first["target_id"], 1);
+  EXPECT_EQ(first["report"][0], "->");
+  EXPECT_EQ(first["gauge"], (nlohmann::json{{"max", 359775}, {"progress", 4660}, {"percent", 1}}));
+  EXPECT_TRUE(first["error"].is_null());
+  // The gauge's maximum carries over to the empty drive, whose INFO stops at READ CAPACITY.
+  const auto& empty = doc["drives"][2];
+  EXPECT_EQ(empty["report"], nlohmann::json::array({"Drive not ready"}));
+  EXPECT_EQ(empty["gauge"], (nlohmann::json{{"max", 100}, {"progress", 0}, {"percent", 0}}));
+}
+
+TEST(Report, InstallationCheckFailedLeavesNoDrives) {
+  auto sim = testing::SimBus(R"({"platform": {"windows_directory": "C:\\WINDOWS", "platform_id": 2,
+      "files": ["C:\\WINDOWS\\system32\\wnaspi32.dll"]},
+      "adapters": [{"devices": [{"target": 0, "inquiry": {"data": "05"}}]}]})");
+  const BusReport r = RunReport(*sim, *sim);
+  EXPECT_FALSE(r.infoEnabled);
+  EXPECT_TRUE(r.drives.empty());
+  ASSERT_EQ(r.statusLog.size(), 1u);
+  EXPECT_EQ(r.statusLog[0].rfind("ASPI Manager no complete instaled. Please get an upgrade from: ", 0), 0u);
+  const auto doc = nlohmann::json::parse(ToJson(r));
+  EXPECT_FALSE(doc["info_enabled"].get<bool>());
+  EXPECT_TRUE(doc["drives"].empty());
+}
+
+TEST(Report, ErrorsAreRecordedPerDriveAndTheNextDriveStillRuns) {
+  auto sim = testing::SimBus(R"({"adapters": [{"devices": [
+      {"target": 0, "inquiry": {"data": "05"}, "read_capacity": {"data": "00 00 00 05"},
+       "read_disc_information": {"data": "00 20 01"}},
+      {"target": 1, "inquiry": {"data": "05"}, "read_capacity": {"sense": "70 00 06"}}]}]})");
+  const BusReport r = RunReport(*sim, *sim);
+  ASSERT_EQ(r.drives.size(), 2u);
+  EXPECT_EQ(r.drives[0].error, "Value must be between 1 and 2147483647");
+  EXPECT_EQ(r.drives[0].report.back(), "Last Possible Start Time of Lead-out - 00m 00s 00f");
+  EXPECT_EQ(r.drives[1].error, std::nullopt);
+  EXPECT_THAT(r.drives[1].report, ElementsAre("New Disk in Drive"));
+  const auto doc = nlohmann::json::parse(ToJson(r));
+  EXPECT_EQ(doc["drives"][0]["error"], "Value must be between 1 and 2147483647");
+}
+
+TEST(Report, DeviceBytesAreLatin1InJsonAndEscapedControlsInText) {
+  // Vendor "A\xE9\x1B[2J" (an escape sequence), product "%s{}".
+  auto sim = testing::SimBus(R"({"adapters": [{"identifier_hex": "48 41 e9", "devices": [{"target": 3,
+      "inquiry": {"data": "05 00 00 00 00 00 00 00 41 e9 1b 5b 32 4a 20 20 25 73 7b 7d"}}]}]})");
+  const BusReport r = RunReport(*sim, *sim);
+  const auto doc = nlohmann::json::parse(ToJson(r));
+  EXPECT_EQ(doc["status_log"][0], "Hostadapter HA\u00e9 AspiNum: 0, SCSI-ID: 7");
+  EXPECT_EQ(doc["drives"][0]["entry"], " [0:3]  A\u00e9\u001b[2J   %s{} ");
+  const std::string text = ToText(r);
+  EXPECT_NE(text.find(" [0:3]  A\u00e9\\x1b[2J   %s{} \n"), std::string::npos) << text;
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
+}
+
+TEST(Report, TextShowsTheGaugeAsSpaceUsed) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  const std::string text = ToText(RunReport(sim, sim));
+  EXPECT_NE(text.find("\n [2:2]  ORVSIM   CD-RW CRW-5232   2.00\n  ->\n  Rewritable Disk\n"), std::string::npos);
+  EXPECT_NE(text.find("  Space Used: 100%\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvane::report
