@@ -1,0 +1,392 @@
+#include "scsi/sg_manager.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+namespace orvane::scsi {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Host status of an SG_IO answer (the kernel's DID_* codes).
+constexpr unsigned kDidOk = 0x00;
+constexpr unsigned kDidTimeOut = 0x03;
+constexpr unsigned kDidAbort = 0x05;
+// Driver status (low nibble; the kernel's DRIVER_* codes). DRIVER_SENSE only
+// says that sense bytes came with the answer, which is no error of its own.
+constexpr unsigned kDriverStatusMask = 0x0F;
+constexpr unsigned kDriverTimeout = 0x06;
+constexpr unsigned kDriverSense = 0x08;
+// SCSI status byte; bits 0 and 6-7 are reserved or vendor-specific.
+constexpr std::uint8_t kStatusMask = 0x3E;
+constexpr std::uint8_t kStatusGood = 0x00;
+constexpr std::uint8_t kStatusCheckCondition = 0x02;
+
+constexpr std::uint8_t kTypeCdrom = 5;
+constexpr std::uint8_t kNoDeviceType = 0x1F;
+constexpr std::uint8_t kDefaultScsiId = 7;
+// More than any command of ours asks for; a bigger SRB_BufLen is refused
+// rather than allocated.
+constexpr std::uint32_t kMaxTransfer = 64 * 1024;
+// The kernel writes at most this much sense data for one command.
+constexpr std::size_t kSenseBufferSize = 64;
+
+void StoreStatus(std::uint8_t& status, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
+}
+
+// The first line of a small sysfs file, without its newline.
+std::optional<std::string> ReadLine(const fs::path& file) {
+  std::ifstream in(file);
+  if (!in) return std::nullopt;
+  std::string line;
+  std::getline(in, line);
+  if (in.bad()) return std::nullopt;
+  return line;
+}
+
+std::optional<long> ParseNumber(std::string_view text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\n')) text.remove_suffix(1);
+  long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// "host12" -> 12.
+std::optional<int> HostNumber(std::string_view name) {
+  if (!name.starts_with("host")) return std::nullopt;
+  const auto n = ParseNumber(name.substr(4));
+  if (!n || *n < 0 || *n > 0xFFFFFF) return std::nullopt;
+  return static_cast<int>(*n);
+}
+
+// "H:C:T:L" -> its four numbers.
+std::optional<std::array<long, 4>> ParseHctl(std::string_view name) {
+  std::array<long, 4> parts{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::size_t colon = i < 3 ? name.find(':') : name.size();
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto n = ParseNumber(name.substr(0, colon));
+    if (!n || *n < 0) return std::nullopt;
+    parts[i] = *n;
+    name.remove_prefix(i < 3 ? colon + 1 : colon);
+  }
+  return parts;
+}
+
+// The names in a directory, sorted; none when it cannot be read.
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The first entry of dir whose name starts with prefix ("sg", "sr").
+std::optional<std::string> NodeName(const fs::path& dir, std::string_view prefix) {
+  for (const std::string& name : Entries(dir))
+    if (name.starts_with(prefix)) return name;
+  return std::nullopt;
+}
+
+bool IsPermissionError(int err) { return err == -EACCES || err == -EPERM; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The real system calls.
+
+int LinuxSgSystem::Open(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  return fd >= 0 ? fd : -errno;
+}
+
+int LinuxSgSystem::SgIo(int fd, sg_io_hdr_t& hdr) { return ::ioctl(fd, SG_IO, &hdr) == 0 ? 0 : -errno; }
+
+void LinuxSgSystem::Close(int fd) { ::close(fd); }
+
+std::string LinuxSgSystem::GroupOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  std::vector<char> buffer(16384);
+  struct group entry {};
+  struct group* found = nullptr;
+  if (::getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return {};
+  return found->gr_name;
+}
+
+// ---------------------------------------------------------------------------
+// The manager.
+
+SgManager::SgManager(std::unique_ptr<SgSystem> system, fs::path sysfsRoot, fs::path devRoot)
+    : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)) {
+  ReadAdapters();
+}
+
+void SgManager::ReadAdapters() {
+  adapters_.clear();
+  std::error_code ec;
+  sysfsPresent_ = fs::is_directory(sysfs_ / "class", ec);
+
+  // The channels each host has devices on.
+  std::map<int, std::set<int>> channels;
+  for (const std::string& name : Entries(sysfs_ / "class" / "scsi_device")) {
+    const auto hctl = ParseHctl(name);
+    if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) {
+      channels[static_cast<int>((*hctl)[0])].insert(static_cast<int>((*hctl)[1]));
+    }
+  }
+
+  std::vector<int> hosts;
+  for (const std::string& name : Entries(sysfs_ / "class" / "scsi_host")) {
+    if (const auto n = HostNumber(name)) hosts.push_back(*n);
+  }
+  std::sort(hosts.begin(), hosts.end());  // "host10" sorts before "host2" as text
+
+  for (int host : hosts) {
+    const std::string hostName = "host" + std::to_string(host);
+    Adapter adapter;
+    adapter.host = host;
+    adapter.procName = ReadLine(sysfs_ / "class" / "scsi_host" / hostName / "proc_name").value_or("");
+    // Only parallel SCSI hosts tell their own id (the SPI transport's
+    // hba_id); ATA hosts have none, and -1 means "not on the bus".
+    if (const auto line = ReadLine(sysfs_ / "class" / "spi_host" / hostName / "hba_id")) {
+      const auto id = ParseNumber(*line);
+      if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
+    }
+    const auto it = channels.find(host);
+    if (it == channels.end()) {
+      adapter.channel = 0;
+      adapters_.push_back(adapter);
+    } else {
+      for (int channel : it->second) {
+        adapter.channel = channel;
+        adapters_.push_back(adapter);
+      }
+    }
+  }
+}
+
+const SgManager::Adapter* SgManager::FindAdapter(std::uint8_t haId) const {
+  return haId < adapters_.size() ? &adapters_[haId] : nullptr;
+}
+
+fs::path SgManager::DeviceDir(const Address& a) const {
+  return sysfs_ / "class" / "scsi_device" /
+         (std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(a.target) + ':' +
+          std::to_string(a.lun)) /
+         "device";
+}
+
+std::uint32_t SgManager::GetASPI32SupportInfo() {
+  ReadAdapters();
+  if (!sysfsPresent_) return static_cast<std::uint32_t>(SS_NO_ASPI) << 8;
+  const std::size_t count = std::min<std::size_t>(adapters_.size(), 255);
+  return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
+}
+
+std::uint32_t SgManager::SendASPI32Command(void* srb) {
+  if (srb == nullptr) return SS_INVALID_SRB;
+  auto* bytes = static_cast<std::uint8_t*>(srb);
+  switch (bytes[0]) {
+    case SC_HA_INQUIRY: HaInquiry(*static_cast<SRB_HAInquiry*>(srb)); break;
+    case SC_GET_DEV_TYPE: GetDevType(*static_cast<SRB_GDEVBlock*>(srb)); break;
+    case SC_EXEC_SCSI_CMD: ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb)); break;
+    default: StoreStatus(bytes[1], SS_INVALID_CMD); break;
+  }
+  return std::atomic_ref<std::uint8_t>(bytes[1]).load(std::memory_order_acquire);
+}
+
+void SgManager::HaInquiry(SRB_HAInquiry& b) {
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    StoreStatus(b.SRB_Status, SS_INVALID_HA);
+    return;
+  }
+  b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
+  b.HA_SCSI_ID = adapter->scsiId;
+  static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'G', '_', 'I', 'O'};
+  std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
+  // The driver's name, cut at 16 bytes and NUL-padded when shorter.
+  std::memset(b.HA_Identifier, 0, sizeof b.HA_Identifier);
+  std::memcpy(b.HA_Identifier, adapter->procName.data(),
+              std::min(adapter->procName.size(), sizeof b.HA_Identifier));
+  StoreStatus(b.SRB_Status, SS_COMP);
+}
+
+void SgManager::GetDevType(SRB_GDEVBlock& b) {
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    StoreStatus(b.SRB_Status, SS_INVALID_HA);
+    return;
+  }
+  const fs::path dir = DeviceDir({adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
+  std::error_code ec;
+  if (!fs::exists(dir.parent_path(), ec)) {
+    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
+    return;
+  }
+  const auto type = ParseNumber(ReadLine(dir / "type").value_or(""));
+  b.SRB_DeviceType = type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
+  StoreStatus(b.SRB_Status, SS_COMP);
+}
+
+void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
+  std::uint8_t status = SS_ERR;
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    status = SS_INVALID_HA;
+  } else if ((b.SRB_Flags & SRB_DIR_OUT) != 0 || b.SRB_CDBLen == 0 || b.SRB_CDBLen > sizeof b.CDBByte ||
+             b.SRB_BufLen > kMaxTransfer || (b.SRB_BufLen > 0 && b.SRB_BufPointer == nullptr)) {
+    // This manager carries data-in commands only.
+    status = SS_INVALID_SRB;
+  } else {
+    status = Execute(b, {adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
+  }
+  // Data and sense are in place; the status goes last.
+  StoreStatus(b.SRB_Status, status);
+}
+
+std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
+  const fs::path deviceDir = DeviceDir(a);
+  std::error_code ec;
+  // Gone since the scan (unplugged, or its driver unbound).
+  if (!fs::exists(deviceDir.parent_path(), ec)) return SS_NO_DEVICE;
+
+  const auto type = ParseNumber(ReadLine(deviceDir / "type").value_or(""));
+  const int fd = OpenDevice(deviceDir, type && *type == kTypeCdrom);
+  if (fd < 0) return SS_ERR;
+
+  // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0
+  // in the caller's buffer, however the HBA counts its residue.
+  std::vector<std::uint8_t> data(b.SRB_BufLen);
+  std::array<std::uint8_t, kSenseBufferSize> sense{};
+  std::array<std::uint8_t, sizeof b.CDBByte> cdb{};
+  std::copy_n(b.CDBByte, b.SRB_CDBLen, cdb.begin());
+
+  sg_io_hdr_t hdr;
+  int result = 0;
+  for (int attempt = 0;; ++attempt) {
+    std::memset(&hdr, 0, sizeof hdr);
+    std::fill(sense.begin(), sense.end(), 0);
+    hdr.interface_id = 'S';
+    hdr.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
+    hdr.cmd_len = b.SRB_CDBLen;
+    hdr.mx_sb_len = static_cast<unsigned char>(sense.size());
+    hdr.dxfer_len = static_cast<unsigned>(data.size());
+    hdr.dxferp = data.empty() ? nullptr : data.data();
+    hdr.cmdp = cdb.data();
+    hdr.sbp = sense.data();
+    hdr.timeout = kSgIoTimeoutMs;
+    result = system_->SgIo(fd, hdr);
+    if (result != -EINTR || attempt >= kSgIoInterruptRetries) break;
+  }
+  system_->Close(fd);
+
+  // 1. The call itself failed: no answer at all.
+  if (result == -ETIMEDOUT) return SS_ABORTED;
+  if (result != 0) return SS_ERR;
+
+  // 2. The host adapter or the driver could not carry the command through.
+  const unsigned driverStatus = hdr.driver_status & kDriverStatusMask;
+  if (hdr.host_status == kDidTimeOut || hdr.host_status == kDidAbort || driverStatus == kDriverTimeout)
+    return SS_ABORTED;
+  if (hdr.host_status != kDidOk || (driverStatus != 0 && driverStatus != kDriverSense)) return SS_ERR;
+
+  b.SRB_TargStat = hdr.status;
+  const std::uint8_t scsiStatus = hdr.status & kStatusMask;
+  // 3. The drive refused: its sense bytes, as many as the block has room for.
+  if (scsiStatus == kStatusCheckCondition) {
+    const std::size_t n = std::min({static_cast<std::size_t>(hdr.sb_len_wr), static_cast<std::size_t>(b.SRB_SenseLen),
+                                    sizeof b.SenseArea, sense.size()});
+    std::copy_n(sense.begin(), n, b.SenseArea);
+    return SS_ERR;
+  }
+  if (scsiStatus != kStatusGood) return SS_ERR;  // BUSY, RESERVATION CONFLICT, ...
+
+  // 4. GOOD.
+  std::copy(data.begin(), data.end(), b.SRB_BufPointer);
+  return SS_COMP;
+}
+
+int SgManager::OpenDevice(const fs::path& deviceDir, bool cdrom) {
+  constexpr int kFlags = O_RDWR | O_NONBLOCK;
+  std::string deniedNode;
+  int err = -ENODEV;
+  if (const auto sg = NodeName(deviceDir / "scsi_generic", "sg")) {
+    const std::string node = (dev_ / *sg).string();
+    const int fd = system_->Open(node, kFlags);
+    if (fd >= 0) return fd;
+    err = fd;
+    if (IsPermissionError(fd)) deniedNode = node;
+  }
+  // Only a CD drive's block node: a CD tool has no business opening a
+  // disk's block device for writing.
+  if (const auto sr = NodeName(deviceDir / "block", "sr")) {
+    const std::string node = (dev_ / *sr).string();
+    const int fd = system_->Open(node, kFlags);
+    if (fd >= 0) return fd;
+    err = fd;
+    if (IsPermissionError(fd) && deniedNode.empty()) deniedNode = node;
+  }
+  if (!deniedNode.empty() && cdrom) NotePermissionProblem(deniedNode);
+  return err;
+}
+
+void SgManager::NotePermissionProblem(const std::string& node) {
+  if (std::find(hintNodes_.begin(), hintNodes_.end(), node) != hintNodes_.end()) return;
+  hintNodes_.push_back(node);
+  const std::string group = system_->GroupOf(node);
+  std::string hint = "orvane: cannot open " + node + " (permission denied): ";
+  if (!group.empty() && group != "root") {
+    hint += "add yourself to the group '" + group + "' (sudo adduser $USER " + group + ") and log in again";
+  } else {
+    hint += "only root may open it; have the administrator give the drive to the group 'cdrom'";
+  }
+  hints_.push_back(std::move(hint));
+}
+
+std::vector<std::string> SgManager::PermissionHints() const { return hints_; }
+
+// ---------------------------------------------------------------------------
+
+unsigned LinuxWin32::GetWindowsDirectoryA(char* buffer, unsigned size) {
+  if (buffer != nullptr && size > 0) buffer[0] = '\0';
+  return 0;
+}
+
+bool LinuxWin32::GetVersionExA(OSVERSIONINFOA* info) {
+  // Not Windows: the platform id stays 0, and the call says it failed.
+  if (info != nullptr && info->dwOSVersionInfoSize >= sizeof *info) {
+    const std::uint32_t size = info->dwOSVersionInfoSize;
+    std::memset(info, 0, sizeof *info);
+    info->dwOSVersionInfoSize = size;
+  }
+  return false;
+}
+
+bool LinuxWin32::FileExists(std::string_view) { return false; }
+
+std::unique_ptr<RealDrives> MakeRealDriveManager() { return std::make_unique<RealDrives>(); }
+
+}  // namespace orvane::scsi

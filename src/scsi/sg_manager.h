@@ -1,0 +1,143 @@
+// An ASPI manager over Linux's SCSI pass-through (the SG_IO ioctl).
+//
+// It offers the two entry points of wnaspi32.dll over what the kernel shows
+// in sysfs and /dev, and nothing more: it knows request blocks, SCSI status
+// and sense bytes, but no command's meaning (INQUIRY or READ TOC are bytes it
+// carries). Every request completes before SendASPI32Command returns.
+//
+// Host adapters: one per SCSI host in /sys/class/scsi_host, in ascending host
+// number, hosts without any device included (a second IDE channel with
+// nothing on it is an adapter without devices, as under an ASPI manager). A
+// host whose devices sit on several channels gives one adapter per channel,
+// in ascending channel number. So on a machine with host0 (two channels in
+// use), host1 and host2, adapters 0 and 1 are host0's channels, adapter 2 is
+// host1 and adapter 3 is host2. The table is read anew on every
+// GetASPI32SupportInfo, the call with which a bus scan begins.
+//
+// Devices: the H:C:T:L entries of /sys/class/scsi_device. A command goes to
+// the device's sg node (/dev/sgN), opened O_RDWR | O_NONBLOCK so that an
+// empty drive opens too. Only the sg node lets the program see a drive's
+// UNIT ATTENTION: opening the sr node makes the kernel test the medium and so
+// use it up. Where the sg node is missing (sg not loaded) or cannot be
+// opened, the device's block node (/dev/srN) is used instead.
+#pragma once
+
+#include <scsi/sg.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scsi/srb.h"
+#include "scsi/win32.h"
+#include "scsi/wnaspi32.h"
+
+namespace orvane::scsi {
+
+// The system calls the manager makes on device nodes; tests replace them.
+class SgSystem {
+ public:
+  virtual ~SgSystem() = default;
+  // open(2): a descriptor, or -errno.
+  virtual int Open(const std::string& path, int flags) = 0;
+  // ioctl(fd, SG_IO, &hdr): 0, or -errno. On 0 the kernel has filled the
+  // header's status fields, the data buffer and the sense buffer.
+  virtual int SgIo(int fd, sg_io_hdr_t& hdr) = 0;
+  virtual void Close(int fd) = 0;
+  // The name of the group that owns the node, or "" when it is not known.
+  virtual std::string GroupOf(const std::string& path) = 0;
+};
+
+// The real calls.
+class LinuxSgSystem final : public SgSystem {
+ public:
+  int Open(const std::string& path, int flags) override;
+  int SgIo(int fd, sg_io_hdr_t& hdr) override;
+  void Close(int fd) override;
+  std::string GroupOf(const std::string& path) override;
+};
+
+// How long the kernel lets one command run before it aborts it, in
+// milliseconds. The program itself waits without a limit, so this is what
+// bounds a request. 60 s: a drive given a disc it has trouble with may spin
+// up, retry and recalibrate for well over the 30 s the kernel's own sr
+// driver allows a command before it answers; 60 s is also what sg3_utils
+// gives by default. A shorter limit would turn a slow but working drive
+// into an abort.
+inline constexpr unsigned kSgIoTimeoutMs = 60'000;
+
+// How often an SG_IO interrupted by a signal (EINTR) is sent again. The
+// manager carries data-in commands only, which may be repeated.
+inline constexpr int kSgIoInterruptRetries = 3;
+
+class SgManager final : public Wnaspi32 {
+ public:
+  // sysfsRoot is "/sys" on a real system; devRoot "/dev".
+  explicit SgManager(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),
+                     std::filesystem::path sysfsRoot = "/sys", std::filesystem::path devRoot = "/dev");
+
+  std::uint32_t GetASPI32SupportInfo() override;
+  std::uint32_t SendASPI32Command(void* srb) override;
+
+  // One line for each CD-ROM drive whose node could not be opened for lack
+  // of rights, naming the node and the group that may open it, in the order
+  // met; each node once. The programs print the first on stderr.
+  std::vector<std::string> PermissionHints() const;
+
+  struct Adapter {
+    int host = 0;
+    int channel = 0;
+    std::string procName;
+    std::uint8_t scsiId = 7;
+  };
+  // The adapter table as last read, adapter number = index.
+  const std::vector<Adapter>& Adapters() const { return adapters_; }
+
+ private:
+  struct Address {
+    int host, channel, target, lun;
+  };
+  void ReadAdapters();
+  const Adapter* FindAdapter(std::uint8_t haId) const;
+  std::filesystem::path DeviceDir(const Address& a) const;
+  void HaInquiry(SRB_HAInquiry& b);
+  void GetDevType(SRB_GDEVBlock& b);
+  void ExecScsiCmd(SRB_ExecSCSICmd& b);
+  std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
+  int OpenDevice(const std::filesystem::path& deviceDir, bool cdrom);
+  void NotePermissionProblem(const std::string& node);
+
+  std::unique_ptr<SgSystem> system_;
+  std::filesystem::path sysfs_;
+  std::filesystem::path dev_;
+  bool sysfsPresent_ = false;
+  std::vector<Adapter> adapters_;
+  std::vector<std::string> hints_;
+  std::vector<std::string> hintNodes_;
+};
+
+// The installation check's three Windows calls on a system that has no
+// Windows directory. The manager here is not a set of files in a Windows
+// directory but part of the program, bound when it is linked, so there is
+// nothing that could be incompletely installed: the directory is empty, no
+// file exists (the check's paths are Windows paths such as
+// "\system32\wnaspi32.dll", which on Linux would name a file in the current
+// directory; none is looked up), and with none of the four files present
+// the check passes.
+class LinuxWin32 final : public Win32 {
+ public:
+  unsigned GetWindowsDirectoryA(char* buffer, unsigned size) override;
+  bool GetVersionExA(OSVERSIONINFOA* info) override;
+  bool FileExists(std::string_view path) override;
+};
+
+// What the programs bind when they run on the machine's own drives.
+struct RealDrives {
+  SgManager manager;
+  LinuxWin32 platform;
+};
+std::unique_ptr<RealDrives> MakeRealDriveManager();
+
+}  // namespace orvane::scsi

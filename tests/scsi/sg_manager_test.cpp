@@ -1,0 +1,468 @@
+#include "scsi/sg_manager.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scsi/aspi.h"
+#include "scsi/discovery.h"
+#include "scsi/lines.h"
+
+namespace orvane::scsi {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+// A sysfs tree of our own making in a temporary folder.
+class FakeSysfs {
+ public:
+  FakeSysfs() {
+    std::string pattern = (fs::temp_directory_path() / "orvane-sysfs-XXXXXX").string();
+    root_ = ::mkdtemp(pattern.data());
+    fs::create_directories(root_ / "class" / "scsi_host");
+    fs::create_directories(root_ / "class" / "scsi_device");
+  }
+  ~FakeSysfs() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  FakeSysfs(const FakeSysfs&) = delete;
+  FakeSysfs& operator=(const FakeSysfs&) = delete;
+
+  const fs::path& Root() const { return root_; }
+
+  // A host with its driver name; hbaId as the SPI transport shows it, or none.
+  void AddHost(int n, const std::string& procName, const char* hbaId = nullptr) {
+    const fs::path dir = root_ / "class" / "scsi_host" / ("host" + std::to_string(n));
+    fs::create_directories(dir);
+    Write(dir / "proc_name", procName + "\n");
+    if (hbaId) {
+      const fs::path spi = root_ / "class" / "spi_host" / ("host" + std::to_string(n));
+      fs::create_directories(spi);
+      Write(spi / "hba_id", std::string(hbaId) + "\n");
+    }
+  }
+
+  // A device at "H:C:T:L" with its peripheral type and its sg and block nodes.
+  void AddDevice(const std::string& hctl, int type, const std::string& sg, const std::string& block = "") {
+    const fs::path dir = root_ / "class" / "scsi_device" / hctl / "device";
+    fs::create_directories(dir);
+    Write(dir / "type", std::to_string(type) + "\n");
+    if (!sg.empty()) fs::create_directories(dir / "scsi_generic" / sg);
+    if (!block.empty()) fs::create_directories(dir / "block" / block);
+  }
+
+  void RemoveDevice(const std::string& hctl) { fs::remove_all(root_ / "class" / "scsi_device" / hctl); }
+
+ private:
+  static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+  fs::path root_;
+};
+
+// The system calls, answered from tables; every call is recorded.
+class FakeSystem final : public SgSystem {
+ public:
+  using Answer = std::function<int(sg_io_hdr_t&)>;
+
+  std::map<std::string, int> openErrors;  // path -> -errno; absent paths open
+  std::deque<Answer> answers;             // one per SG_IO; GOOD with no data when empty
+  std::map<std::string, std::string> groups;
+
+  std::vector<std::string> opened;  // every path tried, in order
+  std::vector<int> openFlags;
+  std::vector<sg_io_hdr_t> headers;
+  std::vector<std::vector<std::uint8_t>> cdbs;
+  int openFds = 0;
+  std::map<int, std::string> fdPaths;
+  std::vector<std::string> ioPaths;  // the node each SG_IO went to
+
+  int Open(const std::string& path, int flags) override {
+    opened.push_back(path);
+    openFlags.push_back(flags);
+    if (auto it = openErrors.find(path); it != openErrors.end()) return it->second;
+    ++openFds;
+    fdPaths[nextFd_] = path;
+    return nextFd_++;
+  }
+  int SgIo(int fd, sg_io_hdr_t& hdr) override {
+    headers.push_back(hdr);
+    cdbs.emplace_back(hdr.cmdp, hdr.cmdp + hdr.cmd_len);
+    ioPaths.push_back(fdPaths.at(fd));
+    if (answers.empty()) return 0;
+    Answer a = std::move(answers.front());
+    answers.pop_front();
+    return a(hdr);
+  }
+  void Close(int fd) override {
+    --openFds;
+    fdPaths.erase(fd);
+  }
+  std::string GroupOf(const std::string& path) override {
+    auto it = groups.find(path);
+    return it == groups.end() ? "" : it->second;
+  }
+
+ private:
+  int nextFd_ = 3;
+};
+
+std::vector<std::string> Identifiers(const std::vector<SgManager::Adapter>& adapters) {
+  std::vector<std::string> out;
+  for (const auto& a : adapters) out.push_back(a.procName);
+  return out;
+}
+
+SRB_HAInquiry HaInquiry(Wnaspi32& aspi, int ha) {
+  SRB_HAInquiry b{};
+  b.SRB_Cmd = SC_HA_INQUIRY;
+  b.SRB_HaId = static_cast<std::uint8_t>(ha);
+  SendAndWait(aspi, b);
+  return b;
+}
+
+std::uint8_t DevType(Wnaspi32& aspi, int ha, int target, int lun = 0) {
+  SRB_GDEVBlock b{};
+  b.SRB_Cmd = SC_GET_DEV_TYPE;
+  b.SRB_HaId = static_cast<std::uint8_t>(ha);
+  b.SRB_Target = static_cast<std::uint8_t>(target);
+  b.SRB_Lun = static_cast<std::uint8_t>(lun);
+  SendAndWait(aspi, b);
+  return b.SRB_Status;
+}
+
+// ---------------------------------------------------------------------------
+// The sysfs layout as adapters and devices.
+
+class SgManagerBus : public ::testing::Test {
+ protected:
+  std::unique_ptr<SgManager> Make() {
+    auto sys = std::make_unique<FakeSystem>();
+    system = sys.get();
+    return std::make_unique<SgManager>(std::move(sys), sysfs.Root(), "/dev");
+  }
+  FakeSysfs sysfs;
+  FakeSystem* system = nullptr;
+};
+
+TEST_F(SgManagerBus, OneAdapterPerHostAndChannelInNumericOrder) {
+  sysfs.AddHost(10, "virtio_scsi");
+  sysfs.AddHost(2, "sym53c8xx", "7");
+  sysfs.AddHost(0, "ata_piix");
+  sysfs.AddHost(1, "ata_piix");  // the second IDE channel, nothing on it
+  sysfs.AddDevice("0:0:0:0", 5, "sg0", "sr0");
+  sysfs.AddDevice("2:2:4:0", 0, "sg2");
+  sysfs.AddDevice("2:0:1:0", 5, "sg1", "sr1");
+  sysfs.AddDevice("10:0:0:3", 0, "sg3");
+  auto sg = Make();
+
+  EXPECT_EQ(sg->GetASPI32SupportInfo(), (static_cast<std::uint32_t>(SS_COMP) << 8) | 5u);
+  std::vector<std::pair<int, int>> hostChannel;
+  for (const auto& a : sg->Adapters()) hostChannel.emplace_back(a.host, a.channel);
+  EXPECT_THAT(hostChannel, ElementsAre(std::pair(0, 0), std::pair(1, 0), std::pair(2, 0), std::pair(2, 2),
+                                       std::pair(10, 0)));
+  EXPECT_THAT(Identifiers(sg->Adapters()),
+              ElementsAre("ata_piix", "ata_piix", "sym53c8xx", "sym53c8xx", "virtio_scsi"));
+
+  // Each adapter answers for its own host and channel only.
+  EXPECT_EQ(DevType(*sg, 0, 0), SS_COMP);
+  EXPECT_EQ(DevType(*sg, 1, 0), SS_NO_DEVICE);
+  EXPECT_EQ(DevType(*sg, 2, 1), SS_COMP);
+  EXPECT_EQ(DevType(*sg, 2, 4), SS_NO_DEVICE);
+  EXPECT_EQ(DevType(*sg, 3, 4), SS_COMP);
+  EXPECT_EQ(DevType(*sg, 3, 1), SS_NO_DEVICE);
+  EXPECT_EQ(DevType(*sg, 4, 0), SS_NO_DEVICE);  // LUN 3 only
+  EXPECT_EQ(DevType(*sg, 4, 0, 3), SS_COMP);
+  EXPECT_EQ(DevType(*sg, 5, 0), SS_INVALID_HA);
+  EXPECT_EQ(HaInquiry(*sg, 5).SRB_Status, SS_INVALID_HA);
+}
+
+TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
+  sysfs.AddHost(0, "a_driver_name_of_21_b");  // longer than the 16-byte field
+  sysfs.AddHost(1, "ahc", "6");
+  sysfs.AddHost(2, "ata_piix");               // no SPI transport: no id of its own
+  sysfs.AddHost(3, "odd", "-1");              // id outside 0 to 255
+  sysfs.AddHost(4, "", "300");
+  auto sg = Make();
+  sg->GetASPI32SupportInfo();
+
+  const SRB_HAInquiry longName = HaInquiry(*sg, 0);
+  EXPECT_EQ(longName.SRB_Status, SS_COMP);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(longName.HA_Identifier), 16), "a_driver_name_of");
+  EXPECT_EQ(longName.HA_SCSI_ID, 7);
+  EXPECT_EQ(longName.HA_Count, 5);
+
+  const SRB_HAInquiry spi = HaInquiry(*sg, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(spi.HA_Identifier)), "ahc");
+  EXPECT_EQ(spi.HA_SCSI_ID, 6);
+  for (std::size_t i = 3; i < 16; ++i) EXPECT_EQ(spi.HA_Identifier[i], 0);
+
+  EXPECT_EQ(HaInquiry(*sg, 2).HA_SCSI_ID, 7);
+  EXPECT_EQ(HaInquiry(*sg, 3).HA_SCSI_ID, 7);
+  const SRB_HAInquiry empty = HaInquiry(*sg, 4);
+  EXPECT_EQ(empty.HA_SCSI_ID, 7);
+  EXPECT_EQ(empty.HA_Identifier[0], 0);
+}
+
+TEST_F(SgManagerBus, NoScsiHostsIsAUsableManagerWithNoAdapters) {
+  auto sg = Make();
+  EXPECT_EQ(sg->GetASPI32SupportInfo(), static_cast<std::uint32_t>(SS_COMP) << 8);
+}
+
+TEST(SgManagerNoSysfs, WithoutSysfsTheManagerIsNotAvailable) {
+  SgManager sg(std::make_unique<FakeSystem>(), "/nonexistent-orvane-sysfs", "/dev");
+  EXPECT_NE((sg.GetASPI32SupportInfo() >> 8) & 0xFF, SS_COMP);
+}
+
+TEST_F(SgManagerBus, ScanListsTheBusAndNamesTheDeniedDrive) {
+  sysfs.AddHost(0, "ata_piix");
+  sysfs.AddHost(1, "ata_piix");
+  sysfs.AddDevice("0:0:0:0", 0, "sg0");
+  sysfs.AddDevice("0:0:1:0", 5, "sg1", "sr0");
+  auto sg = Make();
+  system->openErrors["/dev/sg0"] = -EACCES;  // a disk: group 'disk', no hint wanted
+  system->openErrors["/dev/sg1"] = -EACCES;
+  system->openErrors["/dev/sr0"] = -EACCES;
+  system->groups["/dev/sg1"] = "cdrom";
+
+  VectorLines lines;
+  CdromDrives drives;
+  ScanScsiBus(*sg, lines, drives);
+  EXPECT_THAT(lines.lines, ElementsAre("Hostadapter ata_piix AspiNum: 0, SCSI-ID: 7", "  Inquiry failed..??",
+                                       "  Inquiry failed..??", "", "Hostadapter ata_piix AspiNum: 1, SCSI-ID: 7",
+                                       ""));
+  EXPECT_TRUE(drives.empty());
+  EXPECT_THAT(sg->PermissionHints(),
+              ElementsAre("orvane: cannot open /dev/sg1 (permission denied): add yourself to the group 'cdrom' "
+                          "(sudo adduser $USER cdrom) and log in again"));
+  EXPECT_EQ(system->openFds, 0);
+}
+
+// ---------------------------------------------------------------------------
+// One command: what is sent, and how the answer ends.
+
+class SgManagerExec : public SgManagerBus {
+ protected:
+  void SetUp() override {
+    sysfs.AddHost(0, "sym53c8xx", "7");
+    sysfs.AddDevice("0:0:2:0", 5, "sg1", "sr0");
+    sysfs.AddDevice("0:0:3:0", 0, "sg2");
+    manager = Make();
+  }
+  // READ DISC INFORMATION at target 2, or another target.
+  ScsiRequest Run(int target = 2, int transferLength = 34) {
+    const std::array<std::uint8_t, 10> cdb = {0x51, 0, 0, 0, 0, 0, 0, 0, 0x22, 0};
+    return ExecScsiRequest(*manager, 0, target, cdb, 10, transferLength);
+  }
+  std::unique_ptr<SgManager> manager;
+};
+
+TEST_F(SgManagerExec, SendsTheCdbDataInToTheSgNode) {
+  system->answers.push_back([](sg_io_hdr_t& h) {
+    static_cast<std::uint8_t*>(h.dxferp)[0] = 0x00;
+    static_cast<std::uint8_t*>(h.dxferp)[1] = 0x20;
+    return 0;
+  });
+  const ScsiRequest r = Run();
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_EQ(r.DataBuffer()[1], 0x20);
+  EXPECT_THAT(system->opened, ElementsAre("/dev/sg1"));
+  EXPECT_EQ(system->openFlags[0] & O_ACCMODE, O_RDWR);
+  EXPECT_NE(system->openFlags[0] & O_NONBLOCK, 0);
+  ASSERT_EQ(system->headers.size(), 1u);
+  const sg_io_hdr_t& h = system->headers[0];
+  EXPECT_EQ(h.interface_id, 'S');
+  EXPECT_EQ(h.dxfer_direction, SG_DXFER_FROM_DEV);
+  EXPECT_EQ(h.dxfer_len, 34u);
+  EXPECT_GE(h.timeout, 30'000u);
+  EXPECT_GE(h.mx_sb_len, 18);
+  EXPECT_THAT(system->cdbs[0], ElementsAre(0x51, 0, 0, 0, 0, 0, 0, 0, 0x22, 0));
+  EXPECT_EQ(system->openFds, 0);
+}
+
+TEST_F(SgManagerExec, ShortTransferLeavesZerosWhateverTheResidue) {
+  // The caller's buffer is not cleared; what the drive did not send must not
+  // show through, and a residue of 0 where 26 bytes are missing changes nothing.
+  for (int resid : {26, 0}) {
+    system->answers.push_back([resid](sg_io_hdr_t& h) {
+      auto* p = static_cast<std::uint8_t*>(h.dxferp);
+      for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(0x10 + i);
+      h.resid = resid;
+      return 0;
+    });
+    std::array<std::uint8_t, 64> buffer;
+    buffer.fill(0xAA);
+    SRB_ExecSCSICmd b{};
+    b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+    b.SRB_Flags = SRB_DIR_IN;
+    b.SRB_Target = 2;
+    b.SRB_BufLen = 34;
+    b.SRB_BufPointer = buffer.data();
+    b.SRB_SenseLen = SENSE_LEN;
+    b.SRB_CDBLen = 10;
+    b.CDBByte[0] = 0x51;
+    SendAndWait(*manager, b);
+    EXPECT_EQ(b.SRB_Status, SS_COMP);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(buffer[i], 0x10 + i) << "resid " << resid;
+    for (int i = 8; i < 34; ++i) EXPECT_EQ(buffer[i], 0) << "byte " << i << " resid " << resid;
+    for (int i = 34; i < 64; ++i) EXPECT_EQ(buffer[i], 0xAA) << "beyond SRB_BufLen, byte " << i;
+  }
+}
+
+// What the answer of one SG_IO (or of the open before it) becomes.
+struct OutcomeCase {
+  const char* name;
+  std::map<std::string, int> openErrors;
+  std::vector<FakeSystem::Answer> answers;
+  std::uint8_t status;
+  std::vector<std::uint8_t> sense;  // the 16 bytes of SenseArea expected; empty: all 0
+};
+
+std::vector<std::uint8_t> Sense18() {
+  // Fixed-format sense, NOT READY (2), ASC 3A (medium not present), 18 bytes.
+  return {0x70, 0, 0x02, 0, 0, 0, 0, 0x0A, 0, 0, 0, 0, 0x3A, 0x01, 0, 0x11, 0xEE, 0xFF};
+}
+
+FakeSystem::Answer Fails(int err) {
+  return [err](sg_io_hdr_t&) { return -err; };
+}
+FakeSystem::Answer Answers(unsigned host, unsigned driver, std::uint8_t status, std::vector<std::uint8_t> sense = {}) {
+  return [=](sg_io_hdr_t& h) {
+    h.host_status = static_cast<unsigned short>(host);
+    h.driver_status = static_cast<unsigned short>(driver);
+    h.status = status;
+    const std::size_t n = std::min<std::size_t>(sense.size(), h.mx_sb_len);
+    std::copy_n(sense.begin(), n, h.sbp);
+    h.sb_len_wr = static_cast<unsigned char>(n);
+    if (h.dxfer_len > 0) static_cast<std::uint8_t*>(h.dxferp)[0] = 0x42;
+    return 0;
+  };
+}
+
+TEST_F(SgManagerExec, OutcomeMapping) {
+  // SRB_SenseLen is 14: bytes 14 and 15 of the area stay 0.
+  std::vector<std::uint8_t> sense16 = Sense18();
+  sense16.resize(14);
+  sense16.resize(16, 0);
+  const std::vector<OutcomeCase> cases = {
+      {"no node can be opened", {{"/dev/sg1", -ENOENT}, {"/dev/sr0", -ENXIO}}, {}, SS_ERR, {}},
+      {"sg refused, sr opens", {{"/dev/sg1", -EACCES}}, {Answers(0, 0, 0)}, SS_COMP, {}},
+      {"ioctl fails", {}, {Fails(EIO)}, SS_ERR, {}},
+      {"device gone at the ioctl", {}, {Fails(ENODEV)}, SS_ERR, {}},
+      {"interrupted, then answered", {}, {Fails(EINTR), Answers(0, 0, 0)}, SS_COMP, {}},
+      {"interrupted every time", {}, {Fails(EINTR), Fails(EINTR), Fails(EINTR), Fails(EINTR)},
+       SS_ERR, {}},
+      {"no connection to the target", {}, {Answers(0x01, 0, 0)}, SS_ERR, {}},
+      {"driver error", {}, {Answers(0, 0x04, 0)}, SS_ERR, {}},
+      {"host error wins over CHECK CONDITION", {}, {Answers(0x07, 0x08, 0x02, Sense18())}, SS_ERR, {}},
+      {"CHECK CONDITION, sense cut at SRB_SenseLen", {}, {Answers(0, 0x08, 0x02, Sense18())}, SS_ERR, sense16},
+      {"CHECK CONDITION without sense", {}, {Answers(0, 0, 0x02)}, SS_ERR, {}},
+      {"BUSY", {}, {Answers(0, 0, 0x08)}, SS_ERR, {}},
+      {"GOOD with DRIVER_SENSE", {}, {Answers(0, 0x08, 0, Sense18())}, SS_COMP, {}},
+      {"timed out in the HBA", {}, {Answers(0x03, 0, 0)}, SS_ABORTED, {}},
+      {"timed out in the driver", {}, {Answers(0, 0x06, 0)}, SS_ABORTED, {}},
+      {"aborted", {}, {Answers(0x05, 0, 0)}, SS_ABORTED, {}},
+      {"the call timed out", {}, {Fails(ETIMEDOUT)}, SS_ABORTED, {}},
+  };
+  for (const OutcomeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    system->openErrors = c.openErrors;
+    system->answers.assign(c.answers.begin(), c.answers.end());
+    const ScsiRequest r = Run();
+    EXPECT_EQ(r.RequestBlock().SRB_Status, c.status);
+    std::vector<std::uint8_t> expected = c.sense;
+    expected.resize(16, 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.RequestBlock().SenseArea, r.RequestBlock().SenseArea + 16), expected);
+    if (c.status == SS_COMP) {
+      EXPECT_EQ(r.DataBuffer()[0], 0x42);
+    }
+    EXPECT_TRUE(system->answers.empty());
+    EXPECT_EQ(system->openFds, 0);
+  }
+  EXPECT_TRUE(manager->PermissionHints().empty());  // every node that was refused had another way in
+}
+
+TEST_F(SgManagerExec, SenseIsCutAtASmallerSenseLen) {
+  system->answers.push_back(Answers(0, 0, 0x02, Sense18()));
+  SRB_ExecSCSICmd b{};
+  b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  b.SRB_Flags = SRB_DIR_IN;
+  b.SRB_Target = 2;
+  b.SRB_SenseLen = 3;
+  b.SRB_CDBLen = 6;
+  SendAndWait(*manager, b);
+  EXPECT_EQ(b.SRB_Status, SS_ERR);
+  EXPECT_EQ(SenseKey(b), 2);
+  EXPECT_EQ(b.SenseArea[3], 0);
+  EXPECT_EQ(system->headers.at(0).dxfer_direction, SG_DXFER_NONE);
+}
+
+TEST_F(SgManagerExec, PermissionHintOncePerNodeAndOnlyForCdDrives) {
+  system->openErrors = {{"/dev/sg1", -EACCES}, {"/dev/sr0", -EACCES}, {"/dev/sg2", -EPERM}};
+  system->groups = {{"/dev/sg1", "cdrom"}, {"/dev/sg2", "disk"}};
+  EXPECT_EQ(Run().RequestBlock().SRB_Status, SS_ERR);
+  EXPECT_EQ(Run().RequestBlock().SRB_Status, SS_ERR);
+  EXPECT_EQ(Run(3).RequestBlock().SRB_Status, SS_ERR);
+  EXPECT_THAT(manager->PermissionHints(),
+              ElementsAre("orvane: cannot open /dev/sg1 (permission denied): add yourself to the group 'cdrom' "
+                          "(sudo adduser $USER cdrom) and log in again"));
+}
+
+TEST_F(SgManagerExec, PermissionHintForANodeOnlyRootMayOpen) {
+  system->openErrors = {{"/dev/sg1", -ENOENT}, {"/dev/sr0", -EACCES}};
+  system->groups = {{"/dev/sr0", "root"}};
+  Run();
+  EXPECT_THAT(manager->PermissionHints(),
+              ElementsAre("orvane: cannot open /dev/sr0 (permission denied): only root may open it; have the "
+                          "administrator give the drive to the group 'cdrom'"));
+}
+
+TEST_F(SgManagerExec, DeviceGoneBeforeTheCommandEndsItAtOnce) {
+  // Seen by the scan, unplugged before INFO.
+  EXPECT_EQ(DevType(*manager, 0, 2), SS_COMP);
+  sysfs.RemoveDevice("0:0:2:0");
+  EXPECT_EQ(DevType(*manager, 0, 2), SS_NO_DEVICE);
+  EXPECT_EQ(Run().RequestBlock().SRB_Status, SS_NO_DEVICE);
+  EXPECT_TRUE(system->opened.empty());
+}
+
+TEST_F(SgManagerExec, RefusesWhatItCannotCarry) {
+  const std::array<std::uint8_t, 6> cdb = {0x12, 0, 0, 0, 36, 0};
+  EXPECT_EQ(ExecScsiRequest(*manager, 1, 2, cdb, 6, 36).RequestBlock().SRB_Status, SS_INVALID_HA);
+  EXPECT_EQ(ExecScsiRequest(*manager, 0, 2, cdb, 0, 36).RequestBlock().SRB_Status, SS_INVALID_SRB);
+  EXPECT_EQ(ExecScsiRequest(*manager, 0, 5, cdb, 6, 36).RequestBlock().SRB_Status, SS_NO_DEVICE);
+
+  SRB_ExecSCSICmd out{};
+  out.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  out.SRB_Flags = SRB_DIR_OUT;
+  out.SRB_Target = 2;
+  out.SRB_CDBLen = 6;
+  SendAndWait(*manager, out);
+  EXPECT_EQ(out.SRB_Status, SS_INVALID_SRB);
+
+  SRB_GDEVBlock unknown{};
+  unknown.SRB_Cmd = 0x07;
+  SendAndWait(*manager, unknown);
+  EXPECT_EQ(unknown.SRB_Status, SS_INVALID_CMD);
+  EXPECT_TRUE(system->opened.empty());
+}
+
+TEST(LinuxWin32, TheInstallationCheckPasses) {
+  LinuxWin32 win;
+  EXPECT_TRUE(CheckAspiInstalled(win));
+}
+
+}  // namespace
+}  // namespace orvane::scsi
