@@ -44,89 +44,84 @@ std::uint32_t SimulatedManager::GetASPI32SupportInfo() {
          static_cast<std::uint32_t>(bus_.adapters.size() & 0xFF);
 }
 
-const SimDevice* SimulatedManager::FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun) const {
-  if (ha >= bus_.adapters.size() || bus_.adapters[ha].invalid) return nullptr;
+bool SimulatedManager::ValidAdapter(std::uint8_t ha) const {
+  return ha < bus_.adapters.size() && !bus_.adapters[ha].invalid;
+}
+
+std::uint8_t SimulatedManager::FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun,
+                                          const SimDevice*& device) const {
+  device = nullptr;
+  if (!ValidAdapter(ha)) return SS_INVALID_HA;
   for (const SimDevice& d : bus_.adapters[ha].devices)
-    if (d.target == target && d.lun == lun) return &d;
-  return nullptr;
+    if (d.target == target && d.lun == lun) device = &d;
+  return device ? SS_COMP : SS_NO_DEVICE;
 }
 
 std::uint32_t SimulatedManager::SendASPI32Command(void* srb) {
   auto* bytes = static_cast<std::uint8_t*>(srb);
-  const std::uint8_t cmd = bytes[0];
-
-  switch (cmd) {
-    case SC_HA_INQUIRY: {
-      auto& b = *static_cast<SRB_HAInquiry*>(srb);
+  switch (bytes[0]) {
+    case SC_HA_INQUIRY:
       sent_.emplace_back(bytes, bytes + sizeof(SRB_HAInquiry));
-      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
-        b.SRB_Status = SS_INVALID_HA;
-        return SS_INVALID_HA;
-      }
-      const SimAdapter& a = bus_.adapters[b.SRB_HaId];
-      b.HA_Count = static_cast<std::uint8_t>(bus_.adapters.size());
-      b.HA_SCSI_ID = a.scsi_id;
-      static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'I', 'M'};
-      std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
-      std::memcpy(b.HA_Identifier, a.identifier.data(), sizeof b.HA_Identifier);
-      b.SRB_Status = SS_COMP;
-      return SS_COMP;
-    }
-    case SC_GET_DEV_TYPE: {
-      auto& b = *static_cast<SRB_GDEVBlock*>(srb);
+      return HaInquiry(*static_cast<SRB_HAInquiry*>(srb));
+    case SC_GET_DEV_TYPE:
       sent_.emplace_back(bytes, bytes + sizeof(SRB_GDEVBlock));
-      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
-        b.SRB_Status = SS_INVALID_HA;
-        return SS_INVALID_HA;
-      }
-      const SimDevice* d = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun);
-      if (!d) {
-        b.SRB_Status = SS_NO_DEVICE;
-        return SS_NO_DEVICE;
-      }
-      const bool typed = d->inquiry && d->inquiry->kind == Reply::Kind::Data && !d->inquiry->bytes.empty();
-      b.SRB_DeviceType = typed ? d->inquiry->bytes[0] & 0x1F : 0x1F;
-      b.SRB_Status = SS_COMP;
-      return SS_COMP;
-    }
-    case SC_EXEC_SCSI_CMD: {
-      auto& b = *static_cast<SRB_ExecSCSICmd*>(srb);
+      return GetDevType(*static_cast<SRB_GDEVBlock*>(srb));
+    case SC_EXEC_SCSI_CMD:
       sent_.emplace_back(bytes, bytes + sizeof(SRB_ExecSCSICmd));
-      if (b.SRB_HaId >= bus_.adapters.size() || bus_.adapters[b.SRB_HaId].invalid) {
-        b.SRB_Status = SS_INVALID_HA;
-        return SS_INVALID_HA;
-      }
-      const SimDevice* d = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun);
-      if (!d) {
-        b.SRB_Status = SS_NO_DEVICE;
-        return SS_NO_DEVICE;
-      }
-      const std::optional<Reply>* chosen = nullptr;
-      switch (b.CDBByte[0]) {
-        case kInquiry: chosen = &d->inquiry; break;
-        case kReadCapacity: chosen = &d->read_capacity; break;
-        case kReadDiscInformation: chosen = &d->read_disc_information; break;
-        case kReadTocPmaAtip:
-          if ((b.CDBByte[2] & 0x0F) == kAtipFormat) chosen = &d->read_atip;
-          break;
-        default: break;
-      }
-      const Reply& reply = chosen && chosen->has_value() ? **chosen : kInvalidOpcode;
-      const std::uint32_t delay =
-          lateMaxUs_ > 0 ? std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) : d->delay_us;
-      if (delay == 0 && lateMaxUs_ == 0) {
-        Complete(b, reply);
-        return b.SRB_Status;
-      }
-      StoreStatus(b.SRB_Status, SS_PENDING);
-      Enqueue({&b, &reply, delay});
-      return SS_PENDING;
-    }
+      return ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb));
     default:
       sent_.emplace_back(bytes, bytes + 8);
       bytes[1] = SS_INVALID_CMD;
       return SS_INVALID_CMD;
   }
+}
+
+std::uint8_t SimulatedManager::HaInquiry(SRB_HAInquiry& b) {
+  if (!ValidAdapter(b.SRB_HaId)) return b.SRB_Status = SS_INVALID_HA;
+  const SimAdapter& a = bus_.adapters[b.SRB_HaId];
+  b.HA_Count = static_cast<std::uint8_t>(bus_.adapters.size());
+  b.HA_SCSI_ID = a.scsi_id;
+  static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'I', 'M'};
+  std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
+  std::memcpy(b.HA_Identifier, a.identifier.data(), sizeof b.HA_Identifier);
+  return b.SRB_Status = SS_COMP;
+}
+
+std::uint8_t SimulatedManager::GetDevType(SRB_GDEVBlock& b) {
+  const SimDevice* d = nullptr;
+  const std::uint8_t status = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun, d);
+  if (d) {
+    const bool typed = d->inquiry && d->inquiry->kind == Reply::Kind::Data && !d->inquiry->bytes.empty();
+    b.SRB_DeviceType = typed ? d->inquiry->bytes[0] & 0x1F : 0x1F;
+  }
+  return b.SRB_Status = status;
+}
+
+std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
+  const SimDevice* d = nullptr;
+  if (const std::uint8_t status = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun, d); !d) {
+    return b.SRB_Status = status;
+  }
+  const std::optional<Reply>* chosen = nullptr;
+  switch (b.CDBByte[0]) {
+    case kInquiry: chosen = &d->inquiry; break;
+    case kReadCapacity: chosen = &d->read_capacity; break;
+    case kReadDiscInformation: chosen = &d->read_disc_information; break;
+    case kReadTocPmaAtip:
+      if ((b.CDBByte[2] & 0x0F) == kAtipFormat) chosen = &d->read_atip;
+      break;
+    default: break;
+  }
+  const Reply& reply = chosen && chosen->has_value() ? **chosen : kInvalidOpcode;
+  if (lateMaxUs_ == 0 && d->delay_us == 0) {
+    Complete(b, reply);
+    return b.SRB_Status;
+  }
+  const std::uint32_t delay =
+      lateMaxUs_ > 0 ? std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) : d->delay_us;
+  StoreStatus(b.SRB_Status, SS_PENDING);
+  Enqueue({&b, &reply, delay});
+  return SS_PENDING;
 }
 
 void SimulatedManager::Complete(SRB_ExecSCSICmd& b, const Reply& reply) {

@@ -57,7 +57,12 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
     const Reply* reply;
     std::uint32_t delayUs;
   };
-  const SimDevice* FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun) const;
+  bool ValidAdapter(std::uint8_t ha) const;
+  // SS_COMP with the device, SS_INVALID_HA or SS_NO_DEVICE.
+  std::uint8_t FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun, const SimDevice*& device) const;
+  std::uint8_t HaInquiry(SRB_HAInquiry& b);
+  std::uint8_t GetDevType(SRB_GDEVBlock& b);
+  std::uint8_t ExecScsiCmd(SRB_ExecSCSICmd& b);
   static void Complete(SRB_ExecSCSICmd& srb, const Reply& reply);
   void Enqueue(Job job);
   void WorkerLoop();
