@@ -12,6 +12,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the window's fonts, and a real X display for screenshots
   fonts-wine xvfb jwm x11-utils xdotool imagemagick
+  # the Debian package and the checks of its desktop files and manual pages
+  dpkg-dev lintian desktop-file-utils appstream groff-base
+  # the end-to-end test of the real-drive manager: Debian's kernel under QEMU
+  qemu-system-x86 qemu-system-data busybox-static xorriso cpio kmod xz-utils python3
 )
 
 sudo=""

@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Checks the five reports that the end-to-end test's guest wrote.
+
+usage: check_report.py REPORTS_FILE
+
+The expected lines follow from what QEMU's emulated drives answer:
+
+- READ DISC INFORMATION (ATAPI and SCSI CD-ROM alike): byte 2 = 0x0E (not
+  rewritable, disc status 2 "complete", last session state 3 "complete"),
+  byte 4 = 1 session, byte 8 = 0x00 disc type. Disc status 2 sets the gauge
+  to 100 of 100 and writes no lead-out line.
+- READ TOC/PMA/ATIP in the ATIP format: QEMU's ATAPI drive takes the format
+  from the old field in CDB byte 9 (0 here) and answers an ordinary TOC with
+  GOOD status. Read as ATIP, that TOC gives byte 4 = 0 (power 0), byte 6 =
+  0x01 (CD-R, type code 0, no A1 values) and bytes 8-10 = 0 (lead-in start
+  00:00:00, a key no manufacturer has). QEMU's SCSI CD-ROM answers ILLEGAL
+  REQUEST instead.
+- An empty drive answers NOT READY. After the monitor's "change", the drive
+  answers NOT READY once more and then UNIT ATTENTION, each to the first
+  command that needs a medium (READ CAPACITY), and then reads the disc.
+- A user outside the group 'cdrom' cannot open the drives' nodes: every
+  INQUIRY fails, and the one hint names the first CD drive's sg node.
+"""
+import json
+import sys
+
+LISTING = [
+    "Hostadapter ata_piix AspiNum: 0, SCSI-ID: 7",
+    "   Device ID 0 , Typ 5=CD-ROM Device",
+    "   Devicename: QEMU     QEMU DVD-ROM     2.5+",
+    "",
+    "Hostadapter ata_piix AspiNum: 1, SCSI-ID: 7",
+    "   Device ID 0 , Typ 5=CD-ROM Device",
+    "   Devicename: QEMU     QEMU DVD-ROM     2.5+",
+    "",
+    # The SPI transport gives the HBA's own id.
+    "Hostadapter sym53c8xx AspiNum: 2, SCSI-ID: 7",
+    "   Device ID 2 , Typ 5=CD-ROM Device",
+    "   Devicename: QEMU     QEMU CD-ROM      2.5+",
+    "   Device ID 3 , Typ 0=Disk Device",
+    "   Devicename: QEMU     QEMU HARDDISK    2.5+",
+    "",
+]
+
+LISTING_WITHOUT_RIGHTS = [
+    "Hostadapter ata_piix AspiNum: 0, SCSI-ID: 7",
+    "  Inquiry failed..??",
+    "",
+    "Hostadapter ata_piix AspiNum: 1, SCSI-ID: 7",
+    "  Inquiry failed..??",
+    "",
+    "Hostadapter sym53c8xx AspiNum: 2, SCSI-ID: 7",
+    "  Inquiry failed..??",
+    "  Inquiry failed..??",
+    "",
+]
+
+DISC_INFORMATION = [
+    "->",
+    "No Rewritable Disk",
+    "Disk Complete (Last session is closed)",
+    "Number of Sessions - 1",
+    "Last Session Complete",
+    "CD-DA or CD-ROM Disc",
+    "",
+]
+
+ATAPI_DISC = DISC_INFORMATION + [
+    "Media Type - CD-R",
+    "Start time of Lead-in - 00m 00s 00f  (Media Manufacturer Mark)",
+    "Media Manufacturer - Not registered",
+    "Media Type Code - 0 (Long Strategy I3 write pulse)",
+    "Indicative Target Writing Power - 0",
+    "A1 marker = 0",
+]
+
+SCSI_DISC = DISC_INFORMATION + ["ATIP request can't perform"]
+
+FULL = {"max": 100, "progress": 100, "percent": 100}
+CLEARED = {"max": 100, "progress": 0, "percent": 0}
+
+ATAPI_ENTRY = "  QEMU     QEMU DVD-ROM     2.5+"
+SCSI_ENTRY = "  QEMU     QEMU CD-ROM      2.5+"
+
+
+def drive(ha, target, name, report, gauge):
+    return {
+        "entry": f" [{ha}:{target}]{name}",
+        "host_adapter": ha,
+        "target_id": target,
+        "report": report,
+        "gauge": gauge,
+        "error": None,
+    }
+
+
+def bus(second_drive):
+    return {
+        "status_log": LISTING,
+        "info_enabled": True,
+        "drives": [
+            drive(0, 0, ATAPI_ENTRY, ATAPI_DISC, FULL),
+            second_drive,
+            drive(2, 2, SCSI_ENTRY, SCSI_DISC, FULL),
+        ],
+    }
+
+
+EXPECTED = {
+    # The second IDE channel's drive is empty.
+    "1": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"], CLEARED)), ""),
+    # The disc has gone in: NOT READY, UNIT ATTENTION, then the disc.
+    "2": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"], CLEARED)), ""),
+    "3": (bus(drive(1, 0, ATAPI_ENTRY, ["New Disk in Drive"], CLEARED)), ""),
+    "4": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC, FULL)), ""),
+    "5": (
+        {"status_log": LISTING_WITHOUT_RIGHTS, "info_enabled": True, "drives": []},
+        "orvane: cannot open /dev/sg0 (permission denied): add yourself to the group 'cdrom' "
+        "(sudo adduser $USER cdrom) and log in again\n",
+    ),
+}
+
+
+def parse(text):
+    """The runs as {number: (stdout, stderr, exit code)}."""
+    runs, number, part, parts = {}, None, None, {}
+    for line in text.replace("\r", "").splitlines(keepends=True):
+        if line.startswith("@@@ "):
+            words = line.split()
+            if words[1] == "run":
+                number, part, parts = words[2], "stdout", {"stdout": "", "stderr": ""}
+            elif words[1] == "stderr":
+                part = "stderr"
+            elif words[1] == "rc":
+                runs[number] = (parts["stdout"], parts["stderr"], int(words[3]))
+                part = None
+            continue
+        if part:
+            parts[part] += line
+    return runs
+
+
+def diff(expected, actual, path=""):
+    """Lines naming every place where actual differs from expected."""
+    if isinstance(expected, dict) and isinstance(actual, dict):
+        out = []
+        for key in expected.keys() | actual.keys():
+            if key not in actual:
+                out.append(f"{path}.{key}: missing")
+            elif key not in expected:
+                out.append(f"{path}.{key}: unexpected {actual[key]!r}")
+            else:
+                out += diff(expected[key], actual[key], f"{path}.{key}")
+        return out
+    if isinstance(expected, list) and isinstance(actual, list) and len(expected) == len(actual):
+        return [d for i, (e, a) in enumerate(zip(expected, actual)) for d in diff(e, a, f"{path}[{i}]")]
+    return [] if expected == actual else [f"{path}: expected {expected!r}, got {actual!r}"]
+
+
+def main():
+    with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    runs = parse(text)
+    problems = []
+    if "@@@ end" not in text:
+        problems.append("the guest did not finish its runs")
+    for number, (expected_json, expected_stderr) in EXPECTED.items():
+        if number not in runs:
+            problems.append(f"run {number}: missing")
+            continue
+        stdout, stderr, rc = runs[number]
+        if rc != 0:
+            problems.append(f"run {number}: exit code {rc}")
+        if stderr != expected_stderr:
+            problems.append(f"run {number}: stderr {stderr!r}, expected {expected_stderr!r}")
+        try:
+            actual = json.loads(stdout)
+        except ValueError as e:
+            problems.append(f"run {number}: no JSON ({e}): {stdout[:200]!r}")
+            continue
+        problems += [f"run {number}: {d}" for d in diff(expected_json, actual)]
+    for p in problems:
+        print("check_report:", p, file=sys.stderr)
+    if not problems:
+        print(f"check_report: {len(EXPECTED)} runs as expected")
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

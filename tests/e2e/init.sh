@@ -1,0 +1,58 @@
+#!/bin/busybox sh
+# /init of the end-to-end test's initramfs. Loads the drivers in a fixed
+# order, runs the report on the emulated drives, lets the host change the
+# medium of the empty drive, runs it three times more, and powers off.
+# Reports go to the second serial port, between marker lines; the console
+# (first serial port) carries only the kernel's messages and the pause.
+/bin/busybox mkdir -p /proc /sys /dev /tmp
+/bin/busybox mount -t proc proc /proc
+/bin/busybox mount -t sysfs sysfs /sys
+/bin/busybox mount -t devtmpfs devtmpfs /dev
+/bin/busybox --install -s /bin
+export PATH=/bin
+
+while read -r module args; do
+  # shellcheck disable=SC2086  # the module's parameters, one word each
+  insmod "/modules/$module" $args || echo "e2e: insmod $module failed"
+done < /modules/order
+echo "e2e: drivers loaded at $(cut -d' ' -f1 /proc/uptime) s"
+
+stty -F /dev/ttyS1 raw -echo
+out=/dev/ttyS1
+
+# report N [as-user]: one run of the report, as root or as an ordinary user.
+report() {
+  echo "@@@ run $1" > $out
+  if [ -n "$2" ]; then
+    su -s /bin/sh "$2" -c "/orvane-report --json" > /tmp/stdout 2> /tmp/stderr
+  else
+    /orvane-report --json > /tmp/stdout 2> /tmp/stderr
+  fi
+  rc=$?
+  cat /tmp/stdout > $out
+  echo "@@@ stderr $1" > $out
+  cat /tmp/stderr > $out
+  echo "@@@ rc $1 $rc" > $out
+}
+
+report 1
+echo "e2e: first report done at $(cut -d' ' -f1 /proc/uptime) s"
+# The host puts a disc into the empty drive through QEMU's monitor, then
+# answers on the console.
+echo "e2e: waiting for the medium change"
+read -r answer
+echo "e2e: host said $answer"
+report 2
+report 3
+report 4
+# As on Debian, the drives' nodes belong to the group 'cdrom'; a user
+# outside it cannot open them.
+mkdir -p /etc
+printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' > /etc/passwd
+printf 'root:x:0:\ncdrom:x:24:\nuser:x:1000:\n' > /etc/group
+for node in /dev/sg* /dev/sr*; do chgrp cdrom "$node"; chmod 660 "$node"; done
+report 5 user
+echo "@@@ end" > $out
+echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"
+sync
+poweroff -f

@@ -1,0 +1,217 @@
+#!/usr/bin/env bash
+# End-to-end test of the pass-through manager under a real Linux kernel.
+#
+#   qemu-e2e.sh BUILD_DIR REPORT_PROGRAM
+#
+# Boots Debian's own kernel (fetched with apt-get download, unpacked with
+# dpkg -x into BUILD_DIR/e2e; nothing goes into the host's /boot) in
+# qemu-system-x86_64 with software emulation and these drives:
+#   adapter 0  ata_piix (IDE primary)    target 0: ATAPI CD-ROM with a disc image
+#   adapter 1  ata_piix (IDE secondary)  target 0: ATAPI CD-ROM, empty
+#   adapter 2  sym53c8xx (lsi53c895a)    target 2: SCSI CD-ROM with the disc image
+#                                        target 3: SCSI hard disk
+# The initramfs runs REPORT_PROGRAM --json (the report tool on the real
+# drives) once, waits while the host puts a disc into the empty drive
+# through QEMU's monitor, runs it three times more (the drive answers NOT
+# READY, then UNIT ATTENTION, then with its disc), and once more as a user
+# without rights to the drives. check_report.py checks every line.
+#
+# The kernel, its modules and the disc images are kept in BUILD_DIR/e2e and
+# fetched again only when Debian's kernel package changes; the initramfs is
+# rebuilt when the program or the init script changes.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BUILD_DIR REPORT_PROGRAM" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$(cd "$1" && pwd)"
+program="$(readlink -f "$2")"
+work="$build/e2e"
+mkdir -p "$work"
+
+say() { echo "qemu-e2e: $*"; }
+fail() {
+  echo "qemu-e2e: FAIL: $*" >&2
+  exit 1
+}
+
+for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz python3 apt-get dpkg; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+busybox=/bin/busybox
+# The static build: the initramfs has no C library for a dynamic one.
+ldd "$busybox" >/dev/null 2>&1 && fail "$busybox is not statically linked (install busybox-static)"
+bios=/usr/share/qemu/qboot.rom
+[ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
+
+# --- The kernel ------------------------------------------------------------
+# linux-image-amd64 depends on the current versioned package.
+kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
+}
+pkg="$(kernel_package)"
+if [ -z "$pkg" ]; then
+  say "no package lists; apt-get update"
+  apt-get -o DPkg::Lock::Timeout=600 update -qq || true
+  pkg="$(kernel_package)"
+fi
+if [ -z "$pkg" ]; then
+  # Offline: take whatever kernel an earlier run left.
+  pkg="$(ls "$work/kernel" 2>/dev/null | sort | tail -1)"
+  [ -n "$pkg" ] || fail "cannot find Debian's kernel package"
+fi
+kdir="$work/kernel/$pkg"
+if [ ! -f "$kdir/ready" ]; then
+  say "fetching $pkg"
+  rm -rf "$kdir"
+  mkdir -p "$kdir/deb"
+  (cd "$kdir/deb" && apt-get -o APT::Sandbox::User=root download "$pkg" >/dev/null)
+  dpkg -x "$kdir"/deb/*.deb "$kdir/root"
+  rm -rf "$kdir/deb"
+  kver="$(ls "$kdir/root/lib/modules")"
+  # Debian ships a compressed bzImage. Its uncompressed ELF image boots
+  # through the PVH entry straight from qboot, without the real-mode setup
+  # and decompression that cost seconds under software emulation.
+  vmlinuz="$kdir/root/boot/vmlinuz-$kver"
+  offset="$(LC_ALL=C grep -obUaP '\xFD7zXZ\x00' "$vmlinuz" | head -1 | cut -d: -f1 || true)"
+  [ -n "$offset" ] || fail "no xz stream in $vmlinuz"
+  # xz stops at the end of its stream, before tail has sent everything.
+  xz -dc --single-stream < <(tail -c +"$((offset + 1))" "$vmlinuz") > "$kdir/vmlinux"
+  [ "$(head -c 4 "$kdir/vmlinux" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "no ELF image in $vmlinuz"
+  depmod -b "$kdir/root" "$kver"
+  echo "$kver" > "$kdir/version"
+  touch "$kdir/ready"
+fi
+kver="$(cat "$kdir/version")"
+vmlinux="$kdir/vmlinux"
+
+# --- Disc images ---------------------------------------------------------------
+iso="$work/disc.iso"
+if [ ! -f "$iso" ]; then
+  rm -rf "$work/isotree"
+  mkdir -p "$work/isotree"
+  echo "Orvane end-to-end test disc" > "$work/isotree/README.TXT"
+  head -c 300000 /dev/zero > "$work/isotree/FILL.BIN"
+  xorriso -as mkisofs -quiet -V ORVANE_E2E -o "$iso.tmp" "$work/isotree"
+  mv "$iso.tmp" "$iso"
+fi
+disk="$work/disk.img"
+[ -f "$disk" ] || truncate -s 64M "$disk"
+
+# --- The initramfs ---------------------------------------------------------------
+# Modules and their parameters, dependencies first, in a fixed order:
+# scsi_mod scans synchronously, so every device exists once its host
+# driver's insmod returns; sym53c8xx skips its bus-settle delay.
+wanted=(sg sr_mod sd_mod ata_piix sym53c8xx)
+declare -A params=([scsi_mod]="scan=sync" [sym53c8xx]="settle=0")
+stamp="$( (sha256sum "$program" "$here/init.sh" "$busybox"; echo "$pkg ${wanted[*]}") | sha256sum | cut -c1-16)"
+initrd="$work/initramfs-$stamp.cpio"
+if [ ! -f "$initrd" ]; then
+  say "building the initramfs"
+  rm -f "$work"/initramfs-*.cpio
+  tree="$work/initramfs"
+  rm -rf "$tree"
+  mkdir -p "$tree/bin" "$tree/modules" "$tree/lib64" "$tree/lib/x86_64-linux-gnu"
+  cp "$busybox" "$tree/bin/busybox"
+  cp "$here/init.sh" "$tree/init"
+  chmod 755 "$tree/init"
+  : > "$tree/modules/order"
+  while read -r cmd path _; do
+    [ "$cmd" = insmod ] || continue
+    base="$(basename "$path")"
+    # Crypto variants for processor features the emulated one lacks; the
+    # generic module beside each serves.
+    case "$base" in *-pclmul.ko) continue ;; esac
+    name="${base%.ko}"
+    name="${name//-/_}"
+    [ -f "$tree/modules/$base" ] && continue
+    cp "$path" "$tree/modules/$base"
+    echo "$base ${params[$name]:-}" >> "$tree/modules/order"
+  done < <(for m in "${wanted[@]}"; do modprobe -d "$kdir/root" -S "$kver" --show-depends "$m"; done)
+  # The program with the shared libraries it was linked against.
+  cp "$program" "$tree/orvane-report"
+  while read -r lib; do
+    case "$lib" in
+      */ld-linux*) cp -L "$lib" "$tree/lib64/" ;;
+      /*) cp -L "$lib" "$tree/lib/x86_64-linux-gnu/" ;;
+    esac
+  done < <(ldd "$program" | awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }')
+  (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd.tmp"
+  mv "$initrd.tmp" "$initrd"
+fi
+
+# --- The run ---------------------------------------------------------------------
+run="$(mktemp -d "$work/run.XXXXXX")"
+qemu_pid=""
+cleanup() {
+  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null || true
+  exec 3>&- 4>&- 2>/dev/null || true
+  jobs -p | xargs -r kill 2>/dev/null || true
+}
+trap cleanup EXIT
+mkfifo "$run/con.in" "$run/con.out" "$run/mon.in" "$run/mon.out"
+: > "$run/console.log"
+: > "$run/monitor.log"
+
+start=$EPOCHREALTIME
+qemu-system-x86_64 \
+  -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
+  -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
+  -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off" \
+  -drive if=none,id=atapi0,media=cdrom,format=raw,readonly=on,file="$iso" \
+  -device ide-cd,drive=atapi0,bus=ide.0,unit=0 \
+  -drive if=none,id=atapi1,media=cdrom \
+  -device ide-cd,drive=atapi1,bus=ide.1,unit=0 \
+  -device lsi53c895a,id=lsi \
+  -drive if=none,id=scsicd,media=cdrom,format=raw,readonly=on,file="$iso" \
+  -device scsi-cd,drive=scsicd,bus=lsi.0,scsi-id=2 \
+  -drive if=none,id=scsihd,format=raw,file="$disk" \
+  -device scsi-hd,drive=scsihd,bus=lsi.0,scsi-id=3 \
+  -chardev pipe,id=con,path="$run/con" -serial chardev:con \
+  -serial file:"$run/reports.txt" \
+  -monitor pipe:"$run/mon" &
+qemu_pid=$!
+cat "$run/con.out" >> "$run/console.log" &
+cat "$run/mon.out" >> "$run/monitor.log" &
+exec 3> "$run/con.in" 4> "$run/mon.in"
+
+# Waits (at most $2 seconds) for a text to appear in a log.
+wait_for() {
+  local text="$1" limit="$2" file="$3" t=0
+  while ! grep -q "$text" "$file"; do
+    kill -0 "$qemu_pid" 2>/dev/null || return 1
+    sleep 0.1
+    t=$((t + 1))
+    [ "$t" -lt $((limit * 10)) ] || return 1
+  done
+}
+
+wait_for "e2e: waiting for the medium change" 120 "$run/console.log" ||
+  { cat "$run/console.log" >&2; fail "the guest did not reach the medium change"; }
+# The disc goes in; "info block" shows it once the monitor has done so.
+echo "change atapi1 $iso raw read-only" >&4
+echo "info block atapi1" >&4
+wait_for "atapi1.*disc.iso" 10 "$run/monitor.log" ||
+  { cat "$run/monitor.log" >&2; fail "the monitor did not change the medium"; }
+echo "go" >&3
+
+t=0
+while kill -0 "$qemu_pid" 2>/dev/null; do
+  sleep 0.1
+  t=$((t + 1))
+  [ "$t" -lt 1200 ] || { cat "$run/console.log" >&2; fail "the guest did not power off"; }
+done
+wait "$qemu_pid" || true
+qemu_pid=""
+say "boot, five reports and power-off: $(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')") s"
+
+grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
+if ! python3 "$here/check_report.py" "$run/reports.txt"; then
+  echo "--- console" >&2
+  cat "$run/console.log" >&2
+  fail "the reports differ from what the emulated drives answer (kept in $run)"
+fi
+rm -rf "$run"
+say "passed"
