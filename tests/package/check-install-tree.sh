@@ -28,6 +28,12 @@ for gz in "$stage"/usr/share/man/man1/*.gz "$stage/usr/share/doc/orvane/changelo
   gzip -t "$gz" || bad "$gz is not a good gzip file"
 done
 
+# The metainfo, the desktop entry it launches and the icon, read together as
+# a software centre reads them.
+if [ -f "$stage/usr/share/metainfo/org.orvane.orvane.metainfo.xml" ] && command -v appstreamcli >/dev/null; then
+  appstreamcli validate-tree --no-net "$stage" || bad "appstreamcli validate-tree"
+fi
+
 report="$stage/usr/bin/orvane-report"
 if [ -x "$report" ]; then
   out="$("$report" --bus "$stage/usr/share/doc/orvane/examples/sample-bus.json")" ||
