@@ -1,0 +1,246 @@
+#include "window/tform1.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QListView>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QTextCursor>
+#include <QWindow>
+#include <exception>
+
+#include "window/fonts.h"
+#include "window/gauge.h"
+
+namespace orvane::window {
+namespace {
+
+// The entries of the drop-down list are 13 pixels high.
+class EntryHeightDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 13};
+  }
+};
+
+QPlainTextEdit* MakeMemo(QWidget* parent, const char* name) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setObjectName(QLatin1String(name));
+  memo->setFont(TahomaFont());
+  memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Tab moves on to the next control instead of entering a tab character.
+  memo->setTabChangesFocus(true);
+  // The edit control's narrow margin rather than Qt's 4 pixels.
+  memo->document()->setDocumentMargin(2);
+  return memo;
+}
+
+QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+
+}  // namespace
+
+void ShowErrorBox(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle.data(), kApplicationTitle.size()), text,
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+void MemoLines::Add(std::string_view line) {
+  // Like the Windows edit control: each line goes in at the end followed by
+  // a line break, and the caret follows it there. So an empty text still
+  // makes a line of its own, also as the first one.
+  QTextCursor cursor = memo_->textCursor();
+  cursor.movePosition(QTextCursor::End);
+  cursor.insertText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+  cursor.insertBlock();
+  memo_->setTextCursor(cursor);
+  memo_->ensureCursorVisible();
+}
+
+TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
+    : QWidget(parent),
+      Memo(MakeMemo(this, "Memo")),
+      ComboBox1(new QComboBox(this)),
+      Button1(new QPushButton(this)),
+      Memo1(MakeMemo(this, "Memo1")),
+      GroupBox1(new QGroupBox(this)),
+      Gauge1(new Gauge(GroupBox1)),
+      program_(program),
+      errorDisplay_(std::move(errorDisplay)),
+      statusLines_(Memo),
+      reportLines_(Memo1) {
+  setObjectName(QStringLiteral("Form1"));
+  setFont(WindowFont());
+  // The window's own colour stays the style's button face (QPalette::Window).
+
+  // The status log: read-only, always a vertical scroll bar, wrapping, and
+  // Enter starts no line (read-only, the key goes on to the window).
+  Memo->setGeometry(8, 326, 358, 46);
+  Memo->setReadOnly(true);
+  Memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  Memo->setFocusPolicy(Qt::StrongFocus);
+  Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QPalette memoPalette = Memo->palette();
+  memoPalette.setColor(QPalette::Text, Qt::black);
+  Memo->setPalette(memoPalette);
+
+  ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+  ComboBox1->setGeometry(8, 6, 226, 21);
+  ComboBox1->setFont(TahomaFont());
+  ComboBox1->setEditable(false);  // the text is always one of the entries
+  ComboBox1->setLayoutDirection(Qt::LeftToRight);
+  auto* entries = new QListView(ComboBox1);
+  entries->setUniformItemSizes(true);
+  entries->setItemDelegate(new EntryHeightDelegate(entries));
+  ComboBox1->setView(entries);
+
+  Button1->setObjectName(QStringLiteral("Button1"));
+  Button1->setGeometry(258, 6, 96, 21);
+  Button1->setText(QStringLiteral("INFO"));
+  Button1->setFont(TahomaFont(true));
+  QPalette buttonPalette = Button1->palette();
+  buttonPalette.setColor(QPalette::ButtonText, QColor(0, 0, 255));
+  Button1->setPalette(buttonPalette);
+  Button1->setAutoDefault(false);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+  // The report: editable, no scroll bars, wrapping, Enter starts a new line,
+  // no input method.
+  Memo1->setGeometry(8, 36, 358, 240);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  Memo1->setAttribute(Qt::WA_InputMethodEnabled, false);
+
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  GroupBox1->setGeometry(7, 278, 358, 43);
+  GroupBox1->setTitle(QStringLiteral(" Space Used "));
+  // Drawn as the classic group box: an etched frame with the caption set
+  // into its top line. The window owns the style and, created after the
+  // group box, deletes it after the group box.
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    classic->setParent(this);
+    GroupBox1->setStyle(classic);
+  }
+
+  Gauge1->setObjectName(QStringLiteral("Gauge1"));
+  Gauge1->setGeometry(7, 19, 344, 16);
+  Gauge1->setFont(TahomaFont());
+
+  // Tab order: Memo, ComboBox1, Button1, Memo1 (the group box and the gauge
+  // take no focus).
+  setTabOrder(Memo, ComboBox1);
+  setTabOrder(ComboBox1, Button1);
+  setTabOrder(Button1, Memo1);
+
+  // Until the window manager has framed the window its frame is unknown:
+  // the client area takes the whole outer size for now.
+  resize(kOuterWidth, kOuterHeight);
+  CentreOnScreen();
+
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate() {
+  RunHandler([this] {
+    // System menu and minimise; no maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setWindowTitle(QString::fromLatin1(kCaption.data(), static_cast<qsizetype>(kCaption.size())));
+    StartUp(*this, program_);
+  });
+}
+
+void TForm1::Button1Click() {
+  RunHandler([this] { InfoCommand(*this, program_); });
+}
+
+void TForm1::RunHandler(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    if (errorDisplay_) errorDisplay_(QString::fromUtf8(e.what()));
+  }
+}
+
+void TForm1::SetSpaceGauge(std::int32_t maximum, std::int32_t progress) {
+  Gauge1->SetMaxValue(maximum);
+  Gauge1->SetProgress(progress);
+}
+
+void TForm1::ClearReport() { Memo1->clear(); }
+
+void TForm1::ClearDriveList() { ComboBox1->clear(); }
+
+void TForm1::AddDriveEntry(std::string_view entry) {
+  // QComboBox selects the first entry it gets; here selecting is a step of
+  // its own, so whatever was selected before stays.
+  const int selected = ComboBox1->currentIndex();
+  ComboBox1->addItem(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+  if (ComboBox1->currentIndex() != selected) ComboBox1->setCurrentIndex(selected);
+}
+
+int TForm1::DriveEntryCount() const { return ComboBox1->count(); }
+
+void TForm1::SelectDriveEntry(int index) { ComboBox1->setCurrentIndex(index); }
+
+std::string TForm1::SelectedDriveText() const {
+  if (ComboBox1->currentIndex() < 0) return {};
+  return ComboBox1->currentText().toLatin1().toStdString();
+}
+
+void TForm1::SetInfoEnabled(bool enabled) { Button1->setEnabled(enabled); }
+
+void TForm1::SetGaugeColors(Rgb back, Rgb fore) {
+  Gauge1->SetBackColor(ToQColor(back));
+  Gauge1->SetForeColor(ToQColor(fore));
+}
+
+void TForm1::SetGaugeProgress(std::int32_t progress) { Gauge1->SetProgress(progress); }
+
+bool TForm1::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Expose:
+      FitOuterSize();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void TForm1::CentreOnScreen() {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  const QRect area = s->geometry();
+  const QSize outer = frameGeometry().size();
+  move(area.left() + (area.width() - outer.width()) / 2, area.top() + (area.height() - outer.height()) / 2);
+}
+
+void TForm1::FitOuterSize() {
+  if (outerSizeFitted_ || !isVisible()) return;
+  const QWindow* window = windowHandle();
+  if (!window) return;
+  const QMargins frame = window->frameMargins();
+  if (frame.isNull()) return;  // not framed (yet), or no frame at all
+  outerSizeFitted_ = true;
+  resize(kOuterWidth - frame.left() - frame.right(), kOuterHeight - frame.top() - frame.bottom());
+  CentreOnScreen();
+}
+
+}  // namespace orvane::window

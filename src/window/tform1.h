@@ -1,0 +1,102 @@
+// TForm1, the program's one window: the status log Memo, the drop-down list
+// ComboBox1, the INFO button Button1, the report Memo1, and the group box
+// GroupBox1 around the space gauge Gauge1, at the places and sizes of the
+// form's design. It carries the two event handlers, FormCreate (run while
+// the window is created, before it is shown) and Button1Click, and offers
+// the handlers' Form operations over its controls.
+//
+// An exception raised inside a handler ends that handler; its text goes to
+// the error display, by default the application's error box.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+#include "scsi/lines.h"
+#include "window/form.h"
+#include "window/handlers.h"
+
+class QComboBox;
+class QGroupBox;
+class QPushButton;
+
+namespace orvane::window {
+
+class Gauge;
+
+// Shows the text of an error raised inside an event handler.
+using ErrorDisplay = std::function<void(const QString&)>;
+
+// The application's standard error box: error icon, OK only, under the
+// application title; the text shown as plain text.
+void ShowErrorBox(const QString& text);
+
+// A text area as a list of lines, each given as single-byte device text.
+class MemoLines final : public LineList {
+ public:
+  explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
+  void Add(std::string_view line) override;
+
+ private:
+  QPlainTextEdit* memo_;
+};
+
+class TForm1 final : public QWidget, public Form {
+  Q_OBJECT
+
+ public:
+  // The outer size, frame and title bar included.
+  static constexpr int kOuterWidth = 381;
+  static constexpr int kOuterHeight = 407;
+
+  // Builds the window and its controls, then runs FormCreate.
+  explicit TForm1(Program& program, ErrorDisplay errorDisplay = ShowErrorBox, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The controls, in the order the window declares them.
+  QPlainTextEdit* const Memo;
+  QComboBox* const ComboBox1;
+  QPushButton* const Button1;
+  QPlainTextEdit* const Memo1;
+  QGroupBox* const GroupBox1;
+  Gauge* const Gauge1;
+
+  // The event handlers.
+  void FormCreate();
+  void Button1Click();
+
+  // Form
+  LineList& StatusLines() override { return statusLines_; }
+  void AppendReportLine(std::string_view line) override { reportLines_.Add(line); }
+  void SetSpaceGauge(std::int32_t maximum, std::int32_t progress) override;
+  void ClearReport() override;
+  void ClearDriveList() override;
+  void AddDriveEntry(std::string_view entry) override;
+  int DriveEntryCount() const override;
+  void SelectDriveEntry(int index) override;
+  std::string SelectedDriveText() const override;
+  void SetInfoEnabled(bool enabled) override;
+  void SetGaugeColors(Rgb back, Rgb fore) override;
+  void SetGaugeProgress(std::int32_t progress) override;
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  // Runs one handler's work; an exception ends it and is shown.
+  void RunHandler(const std::function<void()>& work);
+  void CentreOnScreen();
+  // Once the window manager has framed the window, sizes the client area so
+  // that the frame comes to the outer size, and centres the window again.
+  void FitOuterSize();
+
+  Program& program_;
+  ErrorDisplay errorDisplay_;
+  MemoLines statusLines_;
+  MemoLines reportLines_;
+  bool outerSizeFitted_ = false;
+};
+
+}  // namespace orvane::window

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the Orvane window as a window manager frames it.
+#
+#   screenshot.sh BUILD_DIR OUT.png [BUS.json] [--info N]
+#
+# Runs BUILD_DIR/src/orvane-demo (the built-in sample bus, or BUS.json) on a
+# private Xvfb display under jwm, waits for the window, and with --info N
+# selects drive entry N (0 = first) and clicks INFO. The picture is the
+# screen cut to the window's frame. The window is then closed through the
+# window manager (Alt+F4), so the program ends as when a user closes it.
+set -euo pipefail
+
+usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N]" >&2; exit 2; }
+[ $# -ge 2 ] || usage
+build="$1"
+out="$2"
+shift 2
+bus=""
+info=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --info) [ $# -ge 2 ] || usage; info="$2"; shift 2 ;;
+    -*) usage ;;
+    *) [ -z "$bus" ] || usage; bus="$1"; shift ;;
+  esac
+done
+demo="$build/src/orvane-demo"
+[ -x "$demo" ] || { echo "$0: $demo not found; build first" >&2; exit 2; }
+here="$(cd "$(dirname "$0")" && pwd)"
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Xvfb picks a free display number itself and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "$0: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+
+jwm -f "$here/jwmrc" 2>"$work/jwm.log" &
+pids+=($!)
+# jwm is up once it owns the root window's _NET_SUPPORTING_WM_CHECK.
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+
+args=()
+[ -n "$bus" ] && args+=("$bus")
+"$demo" "${args[@]}" >"$work/demo.out" 2>"$work/demo.err" &
+demo_pid=$!
+pids+=($demo_pid)
+
+wid="$(timeout 30 xdotool search --sync --name " Orvane v1.3" | head -n1)" || {
+  echo "$0: the window did not appear" >&2
+  cat "$work/demo.err" >&2
+  exit 1
+}
+
+# The client area and the frame the window manager put around it.
+frame_of() {
+  local x y w h l r t b
+  eval "$(xwininfo -id "$wid" | awk '
+    /Absolute upper-left X/ {print "x=" $NF}
+    /Absolute upper-left Y/ {print "y=" $NF}
+    /^ *Width:/ {print "w=" $NF}
+    /^ *Height:/ {print "h=" $NF}')"
+  read -r l r t b < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  echo "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))"
+}
+# The window settles once it has been framed and has fitted its outer size;
+# wait until two looks a moment apart agree.
+previous=""
+for _ in $(seq 50); do
+  sleep 0.2
+  current="$(frame_of 2>/dev/null || true)"
+  [ -n "$current" ] && [ "$current" = "$previous" ] && break
+  previous="$current"
+done
+
+if [ -n "$info" ]; then
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  # Pick the entry with the keyboard on the drop-down list, then click INFO
+  # (Button1 at 258,6, 96 x 21 in the client area).
+  xdotool mousemove --window "$wid" 120 16 click 1
+  sleep 0.3
+  xdotool key Escape Home
+  for ((i = 0; i < info; i++)); do xdotool key Down; done
+  xdotool mousemove --window "$wid" 306 16 click 1
+  xdotool mousemove --window "$wid" 200 200
+  sleep 0.5
+fi
+
+geometry="$(frame_of)"
+import -window root -crop "$geometry" +repage "$out"
+echo "$out: $geometry on $DISPLAY"
+
+# Close through the window manager and let the program end by itself.
+xdotool windowactivate --sync "$wid" 2>/dev/null || true
+xdotool key alt+F4
+for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$demo_pid" 2>/dev/null; then
+  echo "$0: orvane-demo did not end after Alt+F4" >&2
+  exit 1
+fi
+wait "$demo_pid" && status=0 || status=$?
+[ "$status" -eq 0 ] || { echo "$0: orvane-demo ended with status $status" >&2; cat "$work/demo.err" >&2; exit 1; }

@@ -1,0 +1,383 @@
+// The window: its settings and controls, start-up and INFO through its
+// controls, and errors raised inside its handlers.
+#include "window/tform1.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+#include "start_up_cases.h"
+#include "support/sim_bus.h"
+#include "window/fonts.h"
+#include "window/gauge.h"
+#include "window/headless_form.h"
+
+namespace orvane::window {
+namespace {
+
+using ::testing::ElementsAre;
+
+// The lines of a text area: each line ends in a line break.
+std::vector<std::string> Lines(const QPlainTextEdit* memo) {
+  const QString text = memo->toPlainText();
+  if (text.isEmpty()) return {};
+  QStringList lines = text.split(QLatin1Char('\n'));
+  EXPECT_EQ(lines.last(), QString()) << "the last line ends in a line break";
+  lines.removeLast();
+  std::vector<std::string> out;
+  for (const QString& line : lines) out.push_back(line.toLatin1().toStdString());
+  return out;
+}
+
+// The window over a simulated bus, with the errors its handlers raise
+// collected instead of shown.
+struct Window {
+  explicit Window(std::string_view json) : sim(testing::SimBus(json)), program(*sim, *sim) {
+    form = std::make_unique<TForm1>(program, [this](const QString& text) { errors.push_back(text); });
+  }
+  std::unique_ptr<scsi::SimulatedManager> sim;
+  Program program;
+  std::vector<QString> errors;
+  std::unique_ptr<TForm1> form;
+};
+
+constexpr std::string_view kNoCdrom = R"({"adapters": [{"identifier": "A"}]})";
+
+// ---------------------------------------------------------------- start-up
+
+class StartUpWindow : public ::testing::TestWithParam<testing::StartUpCase> {};
+
+TEST_P(StartUpWindow, EndsAsTheHeadlessFormDoes) {
+  const testing::StartUpCase& c = GetParam();
+  Window w(c.json);
+  TForm1& form = *w.form;
+
+  auto headlessSim = testing::SimBus(c.json);
+  Program headlessProgram(*headlessSim, *headlessSim);
+  HeadlessForm headless;
+  StartUp(headless, headlessProgram);
+
+  EXPECT_EQ(Lines(form.Memo), headless.StatusLog());
+  if (!c.status.empty()) {
+    EXPECT_EQ(Lines(form.Memo), c.status);
+  }
+  EXPECT_EQ(form.Button1->isEnabled(), c.infoEnabled);
+  std::vector<std::string> entries;
+  for (int i = 0; i < form.ComboBox1->count(); ++i) entries.push_back(form.ComboBox1->itemText(i).toStdString());
+  EXPECT_EQ(entries, c.entries);
+  EXPECT_EQ(form.ComboBox1->currentIndex(), c.selected);
+  EXPECT_EQ(form.ComboBox1->currentText().isEmpty(), c.selected < 0);
+  EXPECT_EQ(form.Gauge1->Percent(), 0);
+  EXPECT_EQ(form.Gauge1->BackColor(), QColor(240, 240, 224));
+  EXPECT_EQ(form.Gauge1->ForeColor(), QColor(64, 96, 96));
+  EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(w.errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, StartUpWindow, ::testing::ValuesIn(testing::StartUpCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- the window
+
+TEST(TForm1, WindowSettings) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  EXPECT_EQ(form.windowTitle(), QStringLiteral(" Orvane v1.3"));
+
+  const Qt::WindowFlags flags = form.windowFlags();
+  EXPECT_EQ(form.windowType(), Qt::Window);
+  EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+  EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+
+  // No window manager here, so no frame: the whole outer size is client area.
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(form.frameGeometry().size(), QSize(381, 407));
+  const QRect screen = form.screen()->geometry();
+  EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1);
+  EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
+  EXPECT_EQ(form.font().family(), MsSansSerifFamily());
+  EXPECT_EQ(form.font().pixelSize(), 11);
+}
+
+struct ControlPlace {
+  QWidget* control;
+  QWidget* parent;
+  QRect geometry;
+};
+
+std::vector<ControlPlace> Places(TForm1& form) {
+  return {{form.ComboBox1, &form, {8, 6, 226, 21}},  {form.Button1, &form, {258, 6, 96, 21}},
+          {form.Memo1, &form, {8, 36, 358, 240}},    {form.GroupBox1, &form, {7, 278, 358, 43}},
+          {form.Gauge1, form.GroupBox1, {7, 19, 344, 16}}, {form.Memo, &form, {8, 326, 358, 46}}};
+}
+
+TEST(TForm1, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  for (const QSize size : {QSize(381, 407), QSize(700, 600), QSize(200, 150)}) {
+    form.resize(size);
+    for (const ControlPlace& p : Places(form)) {
+      EXPECT_EQ(p.control->parentWidget(), p.parent) << p.control->objectName().toStdString();
+      EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->objectName().toStdString() << " at "
+                                                   << size.width() << "x" << size.height();
+    }
+  }
+}
+
+TEST(TForm1, Fonts) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  struct Expected {
+    QWidget* control;
+    QString family;
+    bool bold;
+  };
+  for (const Expected& e : {Expected{form.ComboBox1, TahomaFamily(), false}, Expected{form.Button1, TahomaFamily(), true},
+                            Expected{form.Memo1, TahomaFamily(), false}, Expected{form.Memo, TahomaFamily(), false},
+                            Expected{form.Gauge1, TahomaFamily(), false},
+                            Expected{form.GroupBox1, MsSansSerifFamily(), false}}) {
+    const std::string name = e.control->objectName().toStdString();
+    EXPECT_EQ(e.control->font().family(), e.family) << name;
+    EXPECT_EQ(e.control->font().pixelSize(), 11) << name;
+    EXPECT_EQ(QFontInfo(e.control->font()).bold(), e.bold) << name;
+  }
+  // With the Wine fonts installed, the faces really are the ones asked for.
+  if (QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
+    EXPECT_EQ(QFontInfo(form.Memo1->font()).family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(form.Button1->font()).styleName(), QStringLiteral("Bold"));
+  }
+  if (QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"))) {
+    EXPECT_EQ(QFontInfo(form.GroupBox1->font()).family(), QStringLiteral("MS Sans Serif"));
+  }
+}
+
+TEST(TForm1, ControlSettings) {
+  Window w(R"({"adapters": [{"identifier": "A", "devices": [)" + testing::Cdrom(1, '1') + "]}]}");
+  TForm1& form = *w.form;
+
+  EXPECT_EQ(form.Button1->text(), QStringLiteral("INFO"));
+  EXPECT_EQ(form.Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+  EXPECT_EQ(form.GroupBox1->title(), QStringLiteral(" Space Used "));
+
+  EXPECT_FALSE(form.ComboBox1->isEditable());
+  EXPECT_EQ(form.ComboBox1->layoutDirection(), Qt::LeftToRight);
+  EXPECT_EQ(form.ComboBox1->view()->sizeHintForRow(0), 13);
+
+  // The status log: read-only, black, a vertical scroll bar, wrapping; Enter
+  // adds nothing.
+  EXPECT_TRUE(form.Memo->isReadOnly());
+  EXPECT_EQ(form.Memo->palette().color(QPalette::Text), QColor(Qt::black));
+  EXPECT_EQ(form.Memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_EQ(form.Memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form.Memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  const QString log = form.Memo->toPlainText();
+  QTest::keyClick(form.Memo, Qt::Key_Return);
+  EXPECT_EQ(form.Memo->toPlainText(), log);
+
+  // The report: editable, no scroll bars, wrapping, no input method; Enter
+  // starts a new line.
+  EXPECT_FALSE(form.Memo1->isReadOnly());
+  EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+  EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+  EXPECT_FALSE(form.Memo1->testAttribute(Qt::WA_InputMethodEnabled));
+  QTest::keyClicks(form.Memo1, QStringLiteral("ab"));
+  QTest::keyClick(form.Memo1, Qt::Key_Return);
+  QTest::keyClicks(form.Memo1, QStringLiteral("c"));
+  EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("ab\nc"));
+}
+
+TEST(TForm1, TabOrder) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  std::vector<std::string> order;
+  QWidget* widget = form.Memo;
+  do {
+    if (widget->window() == &form && (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled())
+      order.push_back(widget->objectName().toStdString());
+    widget = widget->nextInFocusChain();
+  } while (widget != form.Memo);
+  EXPECT_THAT(order, ElementsAre("Memo", "ComboBox1", "Button1", "Memo1"));
+  // Tab leaves the text areas instead of entering a tab character.
+  EXPECT_TRUE(form.Memo->tabChangesFocus());
+  EXPECT_TRUE(form.Memo1->tabChangesFocus());
+  EXPECT_EQ(form.Gauge1->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(TForm1, TextAreasKeepEveryLineIncludingEmptyOnes) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  form.AppendReportLine("");
+  form.AppendReportLine("x");
+  form.AppendReportLine("");
+  EXPECT_THAT(Lines(form.Memo1), ElementsAre("", "x", ""));
+  form.ClearReport();
+  EXPECT_TRUE(Lines(form.Memo1).empty());
+  form.AppendReportLine("y");
+  EXPECT_THAT(Lines(form.Memo1), ElementsAre("y"));
+}
+
+TEST(TForm1, DeviceTextIsShownAsItStands) {
+  // Vendor, product and revision exactly 8, 16 and 4 bytes, with format
+  // directives, markup and a Latin-1 letter.
+  const std::string name = "<b>%s%n> <i>caf\xe9</i>12345 %d%%";
+  Window w(R"({"adapters": [{"identifier": "A", "devices": [{"target": 1, "inquiry": {"data": ")" +
+           testing::InquiryHex(5, "<b>%s%n>", "<i>caf\xe9</i>12345", "%d%%") + R"("}}]}]})");
+  TForm1& form = *w.form;
+  const std::string entry = " [0:1]  " + name;
+  ASSERT_EQ(form.ComboBox1->count(), 1);
+  EXPECT_EQ(form.ComboBox1->itemText(0), QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
+  EXPECT_EQ(form.SelectedDriveText(), entry);
+  EXPECT_THAT(Lines(form.Memo), ::testing::Contains("   Devicename: " + name));
+  EXPECT_TRUE(form.Memo->toPlainText().contains(QString::fromUtf8("caf\u00e9")));
+}
+
+// ---------------------------------------------------------------- INFO
+
+TEST(TForm1, InfoAddressesTheSelectedDrive) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  Program program(sim, sim);
+  std::vector<QString> errors;
+  TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
+  ASSERT_GE(form.ComboBox1->count(), 2);
+  form.ComboBox1->setCurrentIndex(1);
+  const auto address = ParseDriveEntry(form.SelectedDriveText());
+  ASSERT_TRUE(address);
+
+  sim.ClearSent();
+  form.Button1->click();
+  const auto sent = sim.SentCommands();
+  ASSERT_EQ(sent.size(), 3u);
+  for (const auto& srb : sent) {
+    EXPECT_EQ(srb.SRB_HaId, address->first);
+    EXPECT_EQ(srb.SRB_Target, address->second);
+  }
+  EXPECT_FALSE(form.Memo1->toPlainText().isEmpty());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(TForm1, InfoWithNoDriveSendsNothing) {
+  Window w(kNoCdrom);
+  TForm1& form = *w.form;
+  ASSERT_TRUE(form.Button1->isEnabled());
+  form.AppendReportLine("old");
+  w.sim->ClearSent();
+  form.Button1->click();
+  EXPECT_TRUE(w.sim->Sent().empty());
+  EXPECT_TRUE(Lines(form.Memo1).empty());
+  EXPECT_TRUE(w.errors.empty());
+}
+
+TEST(TForm1, DisabledInfoDoesNothing) {
+  Window w(testing::StartUpCases()[0].json);  // installation check fails
+  w.form->Button1->click();
+  EXPECT_TRUE(w.sim->Sent().empty());
+}
+
+// ---------------------------------------------------------------- errors
+
+// A drive whose disc information puts the lead-out before 00:02:00 on a disc
+// that is not complete: the gauge is asked for a maximum of -150.
+constexpr std::string_view kLeadOutBeforeBlockZero = R"({"adapters": [{"identifier": "A", "devices": [{
+    "target": 1,
+    "inquiry": {"data": "05 80 05 32 1f 00 00 00 56 45 4e 44 4f 52 2d 41 43 44 2d 52 57 20 44 52 49 56 45 20 30 30 30 31 31 2e 30 30"},
+    "read_capacity": {"data": "00 00 12 34 00 00 08 00"},
+    "read_disc_information": {"data": "00 20 01 01 02 02 02 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
+    "read_atip": {"data": "00 1a 00 00 50 00 84 00 61 18 01 00 4f 3b 4a 00 06 30 00 00 00 00 00 00 00 00 00 00"}}]}]})";
+
+TEST(TForm1, GaugeRefusalEndsInfoAndIsShown) {
+  Window w(kLeadOutBeforeBlockZero);
+  TForm1& form = *w.form;
+  form.SetSpaceGauge(200, 99);
+  w.sim->ClearSent();
+  form.Button1->click();
+
+  EXPECT_THAT(w.errors, ElementsAre(QStringLiteral("Value must be between 1 and 2147483647")));
+  EXPECT_EQ(w.sim->SentCommands().size(), 2u) << "ATIP is not read";
+  const auto report = Lines(form.Memo1);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.back(), "Last Possible Start Time of Lead-out - 00m 00s 00f");
+  EXPECT_EQ(form.Gauge1->State().MaxValue(), 200);
+  EXPECT_EQ(form.Gauge1->Percent(), 0) << "INFO set the progress to 0 before";
+
+  // The window goes on: the next click runs again.
+  form.Button1->click();
+  EXPECT_EQ(w.errors.size(), 2u);
+}
+
+// A manager that fails in a way no drive answer can: an exception.
+class BrokenManager final : public scsi::Wnaspi32 {
+ public:
+  std::uint32_t GetASPI32SupportInfo() override { throw std::runtime_error("<b>manager</b> gone %s"); }
+  std::uint32_t SendASPI32Command(void*) override { throw std::runtime_error("unreachable"); }
+};
+
+TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
+  auto platform = testing::SimBus(R"({"adapters": []})");
+  BrokenManager broken;
+  Program program(broken, *platform);
+  std::vector<QString> errors;
+  TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
+
+  EXPECT_THAT(errors, ElementsAre(QStringLiteral("<b>manager</b> gone %s")));
+  EXPECT_EQ(form.windowTitle(), QStringLiteral(" Orvane v1.3"));
+  EXPECT_FALSE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+  EXPECT_EQ(form.Gauge1->BackColor(), QColor(240, 240, 224)) << "done before the error";
+  form.show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(form.isVisible());
+}
+
+// The default display: the application's error box, found and closed.
+TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
+  auto platform = testing::SimBus(R"({"adapters": []})");
+  BrokenManager broken;
+  Program program(broken, *platform);
+
+  struct Seen {
+    bool found = false;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format = Qt::AutoText;
+  } seen;
+  std::function<void()> closeBox = [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) {
+      QTimer::singleShot(0, closeBox);  // not up yet: look again
+      return;
+    }
+    seen = {true, box->windowTitle(), box->text(), box->icon(), box->standardButtons(), box->textFormat()};
+    box->button(QMessageBox::Ok)->click();
+  };
+  QTimer::singleShot(0, closeBox);
+  TForm1 form(program);  // start-up raises; the box is shown until closed
+
+  ASSERT_TRUE(seen.found);
+  EXPECT_EQ(seen.title, QStringLiteral("Orvane"));
+  EXPECT_EQ(seen.text, QStringLiteral("<b>manager</b> gone %s"));
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  EXPECT_EQ(seen.format, Qt::PlainText);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+}  // namespace
+}  // namespace orvane::window

@@ -1,0 +1,18 @@
+// The window tests run on Qt's offscreen platform: no display, and no window
+// manager frame around the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "window/fonts.h"
+#include "window/handlers.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication app(argc, argv);
+  const auto title = orvane::window::kApplicationTitle;
+  QApplication::setApplicationName(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
+  orvane::window::RegisterFonts();
+  return RUN_ALL_TESTS();
+}
