@@ -65,7 +65,7 @@ fi
 kdir="$work/kernel/$pkg"
 if [ ! -f "$kdir/ready" ]; then
   say "fetching $pkg"
-  rm -rf "$kdir"
+  rm -rf "$work/kernel"
   mkdir -p "$kdir/deb"
   (cd "$kdir/deb" && apt-get -o APT::Sandbox::User=root download "$pkg" >/dev/null)
   dpkg -x "$kdir"/deb/*.deb "$kdir/root"
@@ -80,11 +80,31 @@ if [ ! -f "$kdir/ready" ]; then
   # xz stops at the end of its stream, before tail has sent everything.
   xz -dc --single-stream < <(tail -c +"$((offset + 1))" "$vmlinuz") > "$kdir/vmlinux"
   [ "$(head -c 4 "$kdir/vmlinux" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "no ELF image in $vmlinuz"
+  # The drivers the test needs, dependencies first, in a fixed order, with
+  # their parameters: scsi_mod scans synchronously, so every device exists
+  # once its host driver's insmod returns; sym53c8xx skips its bus-settle
+  # delay. Only these are kept.
   depmod -b "$kdir/root" "$kver"
-  echo "$kver" > "$kdir/version"
+  mkdir -p "$kdir/modules"
+  : > "$kdir/modules/order"
+  declare -A params=([scsi_mod]="scan=sync" [sym53c8xx]="settle=0")
+  while read -r cmd path _; do
+    [ "$cmd" = insmod ] || continue
+    base="$(basename "$path")"
+    # Crypto variants for processor features the emulated one lacks; the
+    # generic module beside each serves.
+    case "$base" in *-pclmul.ko) continue ;; esac
+    [ -f "$kdir/modules/$base" ] && continue
+    name="${base%.ko}"
+    name="${name//-/_}"
+    cp "$path" "$kdir/modules/$base"
+    echo "$base ${params[$name]:-}" >> "$kdir/modules/order"
+  done < <(for m in sg sr_mod sd_mod ata_piix sym53c8xx; do
+             modprobe -d "$kdir/root" -S "$kver" --show-depends "$m"
+           done)
+  rm -rf "$kdir/root"
   touch "$kdir/ready"
 fi
-kver="$(cat "$kdir/version")"
 vmlinux="$kdir/vmlinux"
 
 # --- Disc images ---------------------------------------------------------------
@@ -94,19 +114,15 @@ if [ ! -f "$iso" ]; then
   mkdir -p "$work/isotree"
   echo "Orvane end-to-end test disc" > "$work/isotree/README.TXT"
   head -c 300000 /dev/zero > "$work/isotree/FILL.BIN"
-  xorriso -as mkisofs -quiet -V ORVANE_E2E -o "$iso.tmp" "$work/isotree"
+  xorriso -as mkisofs -quiet -V ORVANE_E2E -o "$iso.tmp" "$work/isotree" 2> "$work/xorriso.log" ||
+    { cat "$work/xorriso.log" >&2; fail "xorriso could not make the disc image"; }
   mv "$iso.tmp" "$iso"
 fi
 disk="$work/disk.img"
 [ -f "$disk" ] || truncate -s 64M "$disk"
 
 # --- The initramfs ---------------------------------------------------------------
-# Modules and their parameters, dependencies first, in a fixed order:
-# scsi_mod scans synchronously, so every device exists once its host
-# driver's insmod returns; sym53c8xx skips its bus-settle delay.
-wanted=(sg sr_mod sd_mod ata_piix sym53c8xx)
-declare -A params=([scsi_mod]="scan=sync" [sym53c8xx]="settle=0")
-stamp="$( (sha256sum "$program" "$here/init.sh" "$busybox"; echo "$pkg ${wanted[*]}") | sha256sum | cut -c1-16)"
+stamp="$( (sha256sum "$program" "$here/init.sh" "$busybox" "$kdir/modules/order"; echo "$pkg") | sha256sum | cut -c1-16)"
 initrd="$work/initramfs-$stamp.cpio"
 if [ ! -f "$initrd" ]; then
   say "building the initramfs"
@@ -117,19 +133,7 @@ if [ ! -f "$initrd" ]; then
   cp "$busybox" "$tree/bin/busybox"
   cp "$here/init.sh" "$tree/init"
   chmod 755 "$tree/init"
-  : > "$tree/modules/order"
-  while read -r cmd path _; do
-    [ "$cmd" = insmod ] || continue
-    base="$(basename "$path")"
-    # Crypto variants for processor features the emulated one lacks; the
-    # generic module beside each serves.
-    case "$base" in *-pclmul.ko) continue ;; esac
-    name="${base%.ko}"
-    name="${name//-/_}"
-    [ -f "$tree/modules/$base" ] && continue
-    cp "$path" "$tree/modules/$base"
-    echo "$base ${params[$name]:-}" >> "$tree/modules/order"
-  done < <(for m in "${wanted[@]}"; do modprobe -d "$kdir/root" -S "$kver" --show-depends "$m"; done)
+  cp "$kdir"/modules/* "$tree/modules/"
   # The program with the shared libraries it was linked against.
   cp "$program" "$tree/orvane-report"
   while read -r lib; do
@@ -190,10 +194,11 @@ wait_for() {
 
 wait_for "e2e: waiting for the medium change" 120 "$run/console.log" ||
   { cat "$run/console.log" >&2; fail "the guest did not reach the medium change"; }
-# The disc goes in; "info block" shows it once the monitor has done so.
+# The disc goes in; "info block" shows it once the monitor has done so (the
+# monitor echoes what it is sent, so the pattern matches only the answer).
 echo "change atapi1 $iso raw read-only" >&4
 echo "info block atapi1" >&4
-wait_for "atapi1.*disc.iso" 10 "$run/monitor.log" ||
+wait_for "atapi1 (#block[0-9]*): .*disc\.iso" 10 "$run/monitor.log" ||
   { cat "$run/monitor.log" >&2; fail "the monitor did not change the medium"; }
 echo "go" >&3
 
