@@ -40,6 +40,9 @@ LISTING = [
     "   Device ID 3 , Typ 0=Disk Device",
     "   Devicename: QEMU     QEMU HARDDISK    2.5+",
     "",
+    # A host without devices is an adapter all the same.
+    "Hostadapter virtio_scsi AspiNum: 3, SCSI-ID: 7",
+    "",
 ]
 
 LISTING_WITHOUT_RIGHTS = [
@@ -52,6 +55,8 @@ LISTING_WITHOUT_RIGHTS = [
     "Hostadapter sym53c8xx AspiNum: 2, SCSI-ID: 7",
     "  Inquiry failed..??",
     "  Inquiry failed..??",
+    "",
+    "Hostadapter virtio_scsi AspiNum: 3, SCSI-ID: 7",
     "",
 ]
 

@@ -10,6 +10,7 @@
 #   adapter 1  ata_piix (IDE secondary)  target 0: ATAPI CD-ROM, empty
 #   adapter 2  sym53c8xx (lsi53c895a)    target 2: SCSI CD-ROM with the disc image
 #                                        target 3: SCSI hard disk
+#   adapter 3  virtio_scsi               nothing
 # The initramfs runs REPORT_PROGRAM --json (the report tool on the real
 # drives) once, waits while the host puts a disc into the empty drive
 # through QEMU's monitor, runs it three times more (the drive answers NOT
@@ -37,7 +38,7 @@ fail() {
   exit 1
 }
 
-for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz python3 apt-get dpkg; do
+for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz strip python3 apt-get dpkg; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
 done
 busybox=/bin/busybox
@@ -99,7 +100,7 @@ if [ ! -f "$kdir/ready" ]; then
     name="${name//-/_}"
     cp "$path" "$kdir/modules/$base"
     echo "$base ${params[$name]:-}" >> "$kdir/modules/order"
-  done < <(for m in sg sr_mod sd_mod ata_piix sym53c8xx; do
+  done < <(for m in sg sr_mod sd_mod ata_piix sym53c8xx virtio_pci virtio_scsi; do
              modprobe -d "$kdir/root" -S "$kver" --show-depends "$m"
            done)
   rm -rf "$kdir/root"
@@ -135,7 +136,9 @@ if [ ! -f "$initrd" ]; then
   chmod 755 "$tree/init"
   cp "$kdir"/modules/* "$tree/modules/"
   # The program with the shared libraries it was linked against.
-  cp "$program" "$tree/orvane-report"
+  # Without its debug information: unpacking the initramfs under software
+  # emulation costs time by the megabyte.
+  strip --strip-debug -o "$tree/orvane-report" "$program"
   while read -r lib; do
     case "$lib" in
       */ld-linux*) cp -L "$lib" "$tree/lib64/" ;;
@@ -173,6 +176,7 @@ qemu-system-x86_64 \
   -device scsi-cd,drive=scsicd,bus=lsi.0,scsi-id=2 \
   -drive if=none,id=scsihd,format=raw,file="$disk" \
   -device scsi-hd,drive=scsihd,bus=lsi.0,scsi-id=3 \
+  -device virtio-scsi-pci,id=vscsi \
   -chardev pipe,id=con,path="$run/con" -serial chardev:con \
   -serial file:"$run/reports.txt" \
   -monitor pipe:"$run/mon" &
