@@ -183,7 +183,9 @@ qemu-system-x86_64 \
 qemu_pid=$!
 cat "$run/con.out" >> "$run/console.log" &
 cat "$run/mon.out" >> "$run/monitor.log" &
-exec 3> "$run/con.in" 4> "$run/mon.in"
+# Opened read-write, which never waits for the other end: a QEMU that
+# failed to start must not leave the script hanging here.
+exec 3<> "$run/con.in" 4<> "$run/mon.in"
 
 # Waits (at most $2 seconds) for a text to appear in a log.
 wait_for() {
