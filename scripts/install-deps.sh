@@ -16,6 +16,8 @@ packages=(
   dpkg-dev lintian desktop-file-utils appstream groff-base
   # the end-to-end test of the real-drive manager: Debian's kernel under QEMU
   qemu-system-x86 qemu-system-data busybox-static xorriso cpio kmod xz-utils python3
+  # hardening: libFuzzer targets (clang and its runtime), the leak check
+  clang libclang-rt-dev valgrind
 )
 
 sudo=""

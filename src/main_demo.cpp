@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   SimulatedManager manager(std::move(bus));
+  manager.RecordSent(false);
   return orvane::window::RunApplication(argc, argv, manager, manager);
 }

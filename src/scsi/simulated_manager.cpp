@@ -61,16 +61,16 @@ std::uint32_t SimulatedManager::SendASPI32Command(void* srb) {
   auto* bytes = static_cast<std::uint8_t*>(srb);
   switch (bytes[0]) {
     case SC_HA_INQUIRY:
-      sent_.emplace_back(bytes, bytes + sizeof(SRB_HAInquiry));
+      Record(bytes, bytes + sizeof(SRB_HAInquiry));
       return HaInquiry(*static_cast<SRB_HAInquiry*>(srb));
     case SC_GET_DEV_TYPE:
-      sent_.emplace_back(bytes, bytes + sizeof(SRB_GDEVBlock));
+      Record(bytes, bytes + sizeof(SRB_GDEVBlock));
       return GetDevType(*static_cast<SRB_GDEVBlock*>(srb));
     case SC_EXEC_SCSI_CMD:
-      sent_.emplace_back(bytes, bytes + sizeof(SRB_ExecSCSICmd));
+      Record(bytes, bytes + sizeof(SRB_ExecSCSICmd));
       return ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb));
     default:
-      sent_.emplace_back(bytes, bytes + 8);
+      Record(bytes, bytes + 8);
       bytes[1] = SS_INVALID_CMD;
       return SS_INVALID_CMD;
   }

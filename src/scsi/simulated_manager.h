@@ -41,6 +41,10 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   // Every block sent, as its bytes were when it was handed over (the form's
   // size: 60, 12 or 80 bytes).
   const std::vector<std::vector<std::uint8_t>>& Sent() const { return sent_; }
+  // Whether blocks are recorded (they are from construction on). A program
+  // that runs on the simulated bus turns it off: the record grows with every
+  // request and nobody reads it there.
+  void RecordSent(bool on) { recording_ = on; }
   // Only the SC_EXEC_SCSI_CMD blocks among them.
   std::vector<SRB_ExecSCSICmd> SentCommands() const;
   void ClearSent() { sent_.clear(); }
@@ -57,6 +61,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
     const Reply* reply;
     std::uint32_t delayUs;
   };
+  void Record(const std::uint8_t* begin, const std::uint8_t* end) {
+    if (recording_) sent_.emplace_back(begin, end);
+  }
   bool ValidAdapter(std::uint8_t ha) const;
   // SS_COMP with the device, SS_INVALID_HA or SS_NO_DEVICE.
   std::uint8_t FindDevice(std::uint8_t ha, std::uint8_t target, std::uint8_t lun, const SimDevice*& device) const;
@@ -69,6 +76,7 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
 
   BusDescription bus_;
   std::vector<std::vector<std::uint8_t>> sent_;
+  bool recording_ = true;
 
   std::uint32_t lateMaxUs_ = 0;
   std::mt19937 lateRandom_;

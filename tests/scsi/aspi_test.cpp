@@ -41,10 +41,12 @@ TEST(ExecScsiRequest, FillsTheBlockAsTheStandardLaysItOut) {
   EXPECT_EQ(b.SRB_Target, 3);
   EXPECT_EQ(b.SRB_Lun, 0);
   EXPECT_EQ(b.SRB_BufLen, 66u);
-  EXPECT_NE(b.SRB_BufPointer, nullptr);
+  // The block is packed: copy the pointer fields out rather than bind a
+  // reference to a misaligned member.
+  EXPECT_NE(static_cast<const void*>(b.SRB_BufPointer), nullptr);
   EXPECT_EQ(b.SRB_SenseLen, 14);
   EXPECT_EQ(b.SRB_CDBLen, 10);
-  EXPECT_EQ(b.SRB_PostProc, nullptr);
+  EXPECT_EQ(static_cast<const void*>(b.SRB_PostProc), nullptr);
   EXPECT_EQ(std::memcmp(b.CDBByte, cdb.data(), cdb.size()), 0);
 
   // Everything the request does not set is zero: header reserve, Rsvd1,

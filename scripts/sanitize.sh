@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds and tests Orvane under the sanitizers; any report fails the run.
+#   build-asan  AddressSanitizer + UndefinedBehaviorSanitizer (+ LeakSanitizer)
+#               and libstdc++'s own assertions: every test, the window's
+#               included (offscreen).
+#   build-tsan  ThreadSanitizer, without the window: the tests whose requests
+#               complete from another thread (label "threads", and the
+#               request-wait tests of scsi_tests).
+# Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+jobs="$(nproc)"
+parts=("$@")
+[ ${#parts[@]} -eq 0 ] && parts=(asan tsan)
+
+# Every sanitizer stops the program at its first report; the test then fails.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+export QT_QPA_PLATFORM=offscreen
+
+configure() {  # dir, extra cmake arguments...
+  local dir="$1"; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON "$@" >/dev/null
+}
+
+for part in "${parts[@]}"; do
+  case "$part" in
+    asan)
+      dir="$root/build-asan"
+      echo "== sanitize: address,undefined in $dir"
+      configure "$dir" -DORVANE_SANITIZE=address,undefined
+      cmake --build "$dir"
+      # The QEMU end-to-end test boots a VM around a copy of the report tool
+      # and has a label of its own; it is not a sanitizer run.
+      ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE e2e
+      ;;
+    tsan)
+      dir="$root/build-tsan"
+      echo "== sanitize: thread in $dir"
+      configure "$dir" -DORVANE_SANITIZE=thread -DORVANE_BUILD_GUI=OFF
+      cmake --build "$dir" --target scsi_tests hardening_paths_tests hardening_late_tests
+      ctest --test-dir "$dir" --output-on-failure -j"$jobs" -L threads
+      ctest --test-dir "$dir" --output-on-failure -j"$jobs" -R '^(ExecScsiRequest|SendAndWait)\.'
+      ;;
+    *)
+      echo "sanitize.sh: unknown part '$part' (asan or tsan)" >&2
+      exit 2
+      ;;
+  esac
+done
