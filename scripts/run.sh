@@ -11,7 +11,7 @@ build="${ORVANE_BUILD_DIR:-$root/build}"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display here: printing orvane-report on the built-in sample bus instead of opening the window."
-  exec "$build/src/report/orvane-report"
+  exec "$build/src/report/orvane-report" --sample
 fi
 
 has_optical_drive() {

@@ -146,7 +146,8 @@ SgManager::SgManager(std::unique_ptr<SgSystem> system, fs::path sysfsRoot, fs::p
 void SgManager::ReadAdapters() {
   adapters_.clear();
   std::error_code ec;
-  sysfsPresent_ = fs::is_directory(sysfs_ / "class", ec);
+  // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
+  sysfsPresent_ = fs::is_directory(sysfs_ / "class" / "scsi_host", ec);
 
   // The channels each host has devices on.
   std::map<int, std::set<int>> channels;

@@ -8,7 +8,8 @@
 
 namespace orvane::window {
 
-int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win) {
+int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win,
+                   const std::function<void()>& afterStartUp) {
   QApplication app(argc, argv);
   // The application name, not its display name: Qt would append a display
   // name to every window caption.
@@ -17,6 +18,7 @@ int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& wi
 
   Program program(aspi, win);
   TForm1 Form1(program);
+  if (afterStartUp) afterStartUp();
   Form1.show();
   return QApplication::exec();
 }

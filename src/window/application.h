@@ -4,12 +4,16 @@
 // main only chooses the manager.
 #pragma once
 
+#include <functional>
+
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::window {
 
-// Returns the event loop's exit code.
-int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win);
+// Returns the event loop's exit code. afterStartUp, when given, runs once the
+// window has been created (start-up done), before it is shown.
+int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win,
+                   const std::function<void()>& afterStartUp = {});
 
 }  // namespace orvane::window
