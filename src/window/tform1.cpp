@@ -109,8 +109,10 @@ TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
   Button1->setGeometry(258, 6, 96, 21);
   Button1->setText(QStringLiteral("INFO"));
   Button1->setFont(TahomaFont(true));
+  // Blue while enabled; disabled, the caption greys out as any other.
   QPalette buttonPalette = Button1->palette();
-  buttonPalette.setColor(QPalette::ButtonText, QColor(0, 0, 255));
+  buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 255));
+  buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 255));
   Button1->setPalette(buttonPalette);
   Button1->setAutoDefault(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });

@@ -45,6 +45,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n1 "$work/display")"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# A private display has no session bus; without this Qt would have libdbus
+# autolaunch one for it.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 
 jwm -f "$here/jwmrc" 2>"$work/jwm.log" &
 pids+=($!)

@@ -173,7 +173,10 @@ TEST(TForm1, ControlSettings) {
   TForm1& form = *w.form;
 
   EXPECT_EQ(form.Button1->text(), QStringLiteral("INFO"));
-  EXPECT_EQ(form.Button1->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+  EXPECT_EQ(form.Button1->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 255));
+  EXPECT_EQ(form.Button1->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 0, 255));
+  EXPECT_NE(form.Button1->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 255))
+      << "a disabled INFO greys out";
   EXPECT_EQ(form.GroupBox1->title(), QStringLiteral(" Space Used "));
 
   EXPECT_FALSE(form.ComboBox1->isEditable());
