@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
       std::cerr << "orvane-report: " << e.what() << "\n";
       return 2;
     }
+    simulated->RecordSent(false);  // a long run keeps no memory per request
   } else {
     real = orvane::scsi::MakeRealDriveManager();
   }
