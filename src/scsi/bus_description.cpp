@@ -18,6 +18,23 @@ namespace {
 
 using nlohmann::json;
 
+// A value as the error messages show it: a scalar as the file writes it, cut
+// short when long; a list or an object by its kind alone. Written out whole,
+// a nested value would recurse as deep as the file nests (a stack overflow
+// for a file of a few hundred kilobytes) and could run to any length.
+std::string Shown(const json& j) {
+  if (j.is_array()) return "a list";
+  if (j.is_object()) return "an object";
+  std::string text = j.dump();
+  constexpr std::size_t kMost = 60;
+  if (text.size() > kMost) {
+    std::size_t cut = kMost - 3;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+    text = text.substr(0, cut) + "...";
+  }
+  return text;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view fileName) : file_(fileName) {}
@@ -31,27 +48,27 @@ class Reader {
     for (const auto& [key, value] : j.items()) {
       bool known = false;
       for (std::string_view m : members) known = known || key == m;
-      if (!known) Fail(where.empty() ? "top level" : where, fmt::format("unknown member {}", json(key).dump()));
+      if (!known) Fail(where.empty() ? "top level" : where, fmt::format("unknown member {}", Shown(json(key))));
     }
   }
 
   template <class T>
   T Integer(const json& j, const std::string& where, long long low, long long high) const {
-    if (!j.is_number_integer()) Fail(where, fmt::format("{} is not a whole number", j.dump()));
+    if (!j.is_number_integer()) Fail(where, fmt::format("{} is not a whole number", Shown(j)));
     const long long v = j.is_number_unsigned() && j.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max())
                             ? std::numeric_limits<long long>::max()
                             : j.get<long long>();
-    if (v < low || v > high) Fail(where, fmt::format("{} is not between {} and {}", j.dump(), low, high));
+    if (v < low || v > high) Fail(where, fmt::format("{} is not between {} and {}", Shown(j), low, high));
     return static_cast<T>(v);
   }
 
   bool Boolean(const json& j, const std::string& where) const {
-    if (!j.is_boolean()) Fail(where, fmt::format("{} is not true or false", j.dump()));
+    if (!j.is_boolean()) Fail(where, fmt::format("{} is not true or false", Shown(j)));
     return j.get<bool>();
   }
 
   std::string Latin1(const json& j, const std::string& where) const {
-    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", j.dump()));
+    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", Shown(j)));
     long bad = 0;
     auto text = Utf8ToLatin1(j.get_ref<const std::string&>(), &bad);
     if (!text) Fail(where, fmt::format("character U+{:04X} is not Latin-1", bad));
@@ -59,20 +76,20 @@ class Reader {
   }
 
   std::vector<std::uint8_t> Hex(const json& j, const std::string& where) const {
-    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", j.dump()));
+    if (!j.is_string()) Fail(where, fmt::format("{} is not a text", Shown(j)));
     const auto& s = j.get_ref<const std::string&>();
     std::vector<std::uint8_t> bytes;
     int pending = -1;
     for (char c : s) {
       if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", j.dump()));
+        if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", Shown(j)));
         continue;
       }
       int v;
       if (c >= '0' && c <= '9') v = c - '0';
       else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
       else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-      else Fail(where, fmt::format("{} is not hex", j.dump()));
+      else Fail(where, fmt::format("{} is not hex", Shown(j)));
       if (pending < 0) {
         pending = v;
       } else {
@@ -80,7 +97,7 @@ class Reader {
         pending = -1;
       }
     }
-    if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", j.dump()));
+    if (pending >= 0) Fail(where, fmt::format("{} is not hex (a digit stands alone)", Shown(j)));
     return bytes;
   }
 
@@ -98,7 +115,7 @@ class Reader {
       const json& s = j["status"];
       if (s == "error") reply.kind = Reply::Kind::Error;
       else if (s == "aborted") reply.kind = Reply::Kind::Aborted;
-      else Fail(where + ".status", fmt::format("{} is not \"error\" or \"aborted\"", s.dump()));
+      else Fail(where + ".status", fmt::format("{} is not \"error\" or \"aborted\"", Shown(s)));
     }
     return reply;
   }
