@@ -31,14 +31,12 @@ BusDescription MakeBus(int adapters, int devicesPerAdapter) {
 void BM_ScanScsiBus(benchmark::State& state) {
   const int adapters = static_cast<int>(state.range(0));
   SimulatedManager sim(MakeBus(adapters, 8));
+  sim.RecordSent(false);  // the simulator's own record of blocks is not the scan's cost
   for (auto _ : state) {
     orvane::VectorLines lines;
     CdromDrives drives;
     ScanScsiBus(sim, lines, drives);
     benchmark::DoNotOptimize(drives.data());
-    state.PauseTiming();
-    sim.ClearSent();  // the simulator's own record of blocks is not the scan's cost
-    state.ResumeTiming();
   }
   state.SetComplexityN(adapters * 8);
   state.counters["devices"] = adapters * 8;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "window/first_paint.h"
 #include "window/fonts.h"
 #include "window/handlers.h"
 #include "window/tform1.h"
@@ -19,6 +20,7 @@ int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& wi
   Program program(aspi, win);
   TForm1 Form1(program);
   if (afterStartUp) afterStartUp();
+  InstallFirstPaintProbe(Form1);
   Form1.show();
   return QApplication::exec();
 }

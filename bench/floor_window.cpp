@@ -1,0 +1,22 @@
+// The start-up floor: the least a Qt 6 Widgets program does to show a window,
+// an empty one of the size of Orvane's, centred as Orvane's is, measured with
+// the same first-paint probe. What Orvane's start-up costs beyond this is its
+// own.
+#include <QApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "window/first_paint.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(381, 407);
+  if (const QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect area = s->geometry();
+    window.move(area.left() + (area.width() - 381) / 2, area.top() + (area.height() - 407) / 2);
+  }
+  orvane::window::InstallFirstPaintProbe(window);
+  window.show();
+  return QApplication::exec();
+}

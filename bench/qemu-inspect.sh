@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The inspection benchmark: orvane-report against the floor (inspect-floor:
+# the three disc commands through SG_IO and nothing else) and the tools
+# people use for the same question (wodim -atip, cdrskin -atip, cd-info),
+# timed side by side inside a QEMU guest under Debian's kernel, on one
+# emulated CD-ROM drive holding a data disc.
+#
+#   qemu-inspect.sh BUILD_DIR [ROUNDS]
+#
+# BUILD_DIR holds src/report/orvane-report, bench/inspect-floor and
+# bench/guest-time. Two guests are booted, one per kind of drive:
+#   atapi  an ATAPI CD-ROM on the IDE primary channel (ata_piix)
+#   scsi   a SCSI CD-ROM on an lsi53c895a host adapter (sym53c8xx)
+# Each writes its results to BUILD_DIR/bench-results/inspect-KIND.txt;
+# inspect_table.py turns them into the table.
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  echo "usage: $0 BUILD_DIR [ROUNDS]" >&2
+  exit 2
+fi
+here="$(cd "$(dirname "$0")" && pwd)"
+e2e="$here/../tests/e2e"
+build="$(cd "$1" && pwd)"
+rounds="${2:-20}"
+work="$build/bench-guest"
+results="$build/bench-results"
+mkdir -p "$work" "$results"
+
+say() { echo "qemu-inspect: $*"; }
+fail() {
+  echo "qemu-inspect: FAIL: $*" >&2
+  exit 1
+}
+
+for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz strip python3 apt-get dpkg; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+done
+for peer in wodim cdrskin cd-info; do
+  command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install wodim cdrskin libcdio-utils)"
+done
+busybox=/bin/busybox
+ldd "$busybox" >/dev/null 2>&1 && fail "$busybox is not statically linked (install busybox-static)"
+bios=/usr/share/qemu/qboot.rom
+[ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
+report="$build/src/report/orvane-report"
+floor="$build/bench/inspect-floor"
+timer="$build/bench/guest-time"
+for f in "$report" "$floor" "$timer"; do
+  [ -x "$f" ] || fail "$f is missing: build $build first"
+done
+
+# shellcheck source=../tests/e2e/guest.sh
+source "$e2e/guest.sh"
+guest_kernel "$work"
+
+iso="$work/disc.iso"
+if [ ! -f "$iso" ]; then
+  rm -rf "$work/isotree"
+  mkdir -p "$work/isotree"
+  echo "Orvane benchmark disc" > "$work/isotree/README.TXT"
+  head -c 300000 /dev/zero > "$work/isotree/FILL.BIN"
+  xorriso -as mkisofs -quiet -V ORVANE_BENCH -o "$iso.tmp" "$work/isotree" 2> "$work/xorriso.log" ||
+    { cat "$work/xorriso.log" >&2; fail "xorriso could not make the disc image"; }
+  mv "$iso.tmp" "$iso"
+fi
+
+say "building the initramfs"
+tree="$work/initramfs"
+rm -rf "$tree"
+mkdir -p "$tree/bin" "$tree/modules" "$tree/usr/bin"
+cp "$busybox" "$tree/bin/busybox"
+cp "$here/guest-init.sh" "$tree/init"
+chmod 755 "$tree/init"
+cp "$kdir"/modules/* "$tree/modules/"
+cp "$timer" "$tree/guest-time"
+guest_add_program "$report" "$tree" orvane-report
+guest_add_program "$floor" "$tree" inspect-floor
+for peer in wodim cdrskin cd-info; do
+  guest_add_program "$(command -v "$peer")" "$tree" "usr/bin/$peer"
+done
+initrd="$work/initramfs.cpio"
+(cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd"
+
+for kind in atapi scsi; do
+  case "$kind" in
+    atapi) drive=(-drive if=none,id=cd,media=cdrom,format=raw,readonly=on,file="$iso"
+                  -device ide-cd,drive=cd,bus=ide.0,unit=0) ;;
+    scsi) drive=(-device lsi53c895a,id=lsi
+                 -drive if=none,id=cd,media=cdrom,format=raw,readonly=on,file="$iso"
+                 -device scsi-cd,drive=cd,bus=lsi.0,scsi-id=2) ;;
+  esac
+  say "$kind drive: booting, $rounds rounds"
+  start=$EPOCHREALTIME
+  out="$results/inspect-$kind.txt"
+  rm -f "$out"
+  timeout 900 qemu-system-x86_64 \
+    -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
+    -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off bench.rounds=$rounds" \
+    "${drive[@]}" \
+    -serial file:"$work/console-$kind.log" -serial file:"$out" ||
+    fail "QEMU failed for the $kind drive (see $work/console-$kind.log)"
+  grep -q '^@@@ end' "$out" || { cat "$work/console-$kind.log" >&2; fail "the $kind guest did not finish"; }
+  say "$kind drive: $(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')") s"
+done
+python3 "$here/inspect_table.py" "$results/inspect-atapi.txt" "$results/inspect-scsi.txt"
