@@ -18,6 +18,15 @@ namespace {
 
 using nlohmann::json;
 
+// Text from the file, cut to at most `most` bytes with "..." at the end;
+// never inside a UTF-8 character.
+std::string CutShort(std::string text, std::size_t most) {
+  if (text.size() <= most) return text;
+  std::size_t cut = most - 3;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return text.substr(0, cut) + "...";
+}
+
 // A value as the error messages show it: a scalar as the file writes it, cut
 // short when long; a list or an object by its kind alone. Written out whole,
 // a nested value would recurse as deep as the file nests (a stack overflow
@@ -25,14 +34,7 @@ using nlohmann::json;
 std::string Shown(const json& j) {
   if (j.is_array()) return "a list";
   if (j.is_object()) return "an object";
-  std::string text = j.dump();
-  constexpr std::size_t kMost = 60;
-  if (text.size() > kMost) {
-    std::size_t cut = kMost - 3;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
-    text = text.substr(0, cut) + "...";
-  }
-  return text;
+  return CutShort(j.dump(), 60);
 }
 
 class Reader {
@@ -209,11 +211,13 @@ BusDescription ParseBusDescription(std::string_view text, std::string_view fileN
   json j;
   try {
     j = json::parse(text);
-  } catch (const json::parse_error& e) {
-    // nlohmann's text starts with "[json.exception.parse_error.N] "; keep what follows.
+  } catch (const json::exception& e) {
+    // A syntax error, or a number too large for a double (out_of_range).
+    // nlohmann's text starts with "[json.exception.parse_error.N] "; keep what
+    // follows, which quotes the token read, cut short.
     std::string what = e.what();
     if (auto pos = what.find("] "); pos != std::string::npos) what.erase(0, pos + 2);
-    reader.Fail("", what);
+    reader.Fail("", CutShort(what, 200));
   }
   return reader.ReadBus(j);
 }

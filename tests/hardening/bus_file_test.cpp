@@ -39,5 +39,14 @@ TEST(BusFileInput, ALongValueIsShownCutShort) {
   EXPECT_EQ(cut, "bus.json: manager_status: \"x" + e_acute_run.substr(0, 54) + "... is not a whole number");
 }
 
+TEST(BusFileInput, ANumberPastADoubleIsAnErrorOfTheFile) {
+  // The JSON reader raises its own out-of-range error here, not a syntax error.
+  const std::string message = ErrorOf(R"({"manager_status": 1e400})");
+  EXPECT_EQ(message.rfind("bus.json: ", 0), 0u) << message;
+  EXPECT_NE(message.find("1e400"), std::string::npos) << message;
+  // The token is quoted, but not at any length.
+  EXPECT_LE(ErrorOf(R"({"manager_status": )" + std::string(100000, '9') + "e400}").size(), 220u);
+}
+
 }  // namespace
 }  // namespace orvane::scsi
