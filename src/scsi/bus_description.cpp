@@ -208,6 +208,10 @@ class Reader {
 
 BusDescription ParseBusDescription(std::string_view text, std::string_view fileName) {
   Reader reader(fileName);
+  // The JSON reader takes a NUL byte for the end of the text and would
+  // silently drop whatever follows it; JSON has no place for one.
+  if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+    reader.Fail("", fmt::format("a NUL byte at offset {} is not JSON", nul));
   json j;
   try {
     j = json::parse(text);

@@ -48,5 +48,10 @@ TEST(BusFileInput, ANumberPastADoubleIsAnErrorOfTheFile) {
   EXPECT_LE(ErrorOf(R"({"manager_status": )" + std::string(100000, '9') + "e400}").size(), 220u);
 }
 
+TEST(BusFileInput, ANulByteIsRefusedNotTakenForTheEnd) {
+  using namespace std::string_literals;
+  EXPECT_EQ(ErrorOf("{}\0 trailing bytes"s), "bus.json: a NUL byte at offset 2 is not JSON");
+}
+
 }  // namespace
 }  // namespace orvane::scsi
