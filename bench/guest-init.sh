@@ -52,11 +52,34 @@ show orvane-report /orvane-report
 show wodim /usr/bin/wodim -atip dev="$sg"
 show cdrskin /usr/bin/cdrskin -atip dev="$sg"
 show cd-info /usr/bin/cd-info --no-header "$sr"
+# Where the report tool's time goes: the dynamic loader's own figures, and
+# the process with nothing to do (--version: load, start, print, exit).
+echo "@@@ output ld-statistics" > $out
+LD_DEBUG=statistics /orvane-report > /dev/null 2> $out
+[ -x /orvane-report-variant ] && LD_DEBUG=statistics /orvane-report-variant > /dev/null 2> $out
+# The system calls of each (strace, when the host has it): under emulation
+# every call into the kernel is paid in emulated kernel code.
+if [ -x /usr/bin/strace ]; then
+  for p in "/inspect-floor $sg" /orvane-report "/orvane-report --version"; do
+    echo "@@@ output strace $p" > $out
+    # shellcheck disable=SC2086  # the program and its argument
+    /usr/bin/strace -f -c -o /tmp/strace $p > /dev/null 2>&1
+    cat /tmp/strace > $out
+  done
+  echo "@@@ output strace-files /orvane-report" > $out
+  /usr/bin/strace -f -e trace=%file,%desc -o /tmp/strace /orvane-report > /dev/null 2>&1
+  cat /tmp/strace > $out
+fi
+variant=""
+[ -x /orvane-report-variant ] && variant="orvane-variant /orvane-report-variant ,"
 
 echo "@@@ times" > $out
 /guest-time "$rounds" \
   floor /inspect-floor "$sg" , \
   orvane-report /orvane-report , \
+  orvane-version /orvane-report --version , \
+  cxx-floor /cxx-floor , \
+  $variant \
   wodim /usr/bin/wodim -atip dev="$sg" , \
   cdrskin /usr/bin/cdrskin -atip dev="$sg" , \
   cd-info /usr/bin/cd-info --no-header "$sr" > $out

@@ -7,7 +7,7 @@ import json
 import statistics
 import sys
 
-ORDER = ["floor", "orvane-report", "wodim", "cdrskin", "cd-info"]
+ORDER = ["floor", "orvane-report", "orvane-version", "cxx-floor", "orvane-variant", "wodim", "cdrskin", "cd-info"]
 
 
 def parse(path):

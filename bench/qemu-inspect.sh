@@ -46,7 +46,7 @@ bios=/usr/share/qemu/qboot.rom
 report="$build/src/report/orvane-report"
 floor="$build/bench/inspect-floor"
 timer="$build/bench/guest-time"
-for f in "$report" "$floor" "$timer"; do
+for f in "$report" "$floor" "$timer" "$build/bench/cxx-floor"; do
   [ -x "$f" ] || fail "$f is missing: build $build first"
 done
 
@@ -76,6 +76,15 @@ cp "$kdir"/modules/* "$tree/modules/"
 cp "$timer" "$tree/guest-time"
 guest_add_program "$report" "$tree" orvane-report
 guest_add_program "$floor" "$tree" inspect-floor
+guest_add_program "$build/bench/cxx-floor" "$tree" cxx-floor
+# A build of the report tool to compare with it (ORVANE_BENCH_VARIANT=PATH).
+if [ -n "${ORVANE_BENCH_VARIANT:-}" ]; then
+  guest_add_program "$ORVANE_BENCH_VARIANT" "$tree" orvane-report-variant
+fi
+# strace, when the host has it, for the guest's count of system calls.
+if command -v strace >/dev/null; then
+  guest_add_program "$(command -v strace)" "$tree" usr/bin/strace
+fi
 for peer in wodim cdrskin cd-info; do
   guest_add_program "$(command -v "$peer")" "$tree" "usr/bin/$peer"
 done

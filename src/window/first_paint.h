@@ -1,7 +1,7 @@
 // A probe for the start-up benchmark (bench/startup.py): with the
 // environment variable ORVANE_BENCH_FIRST_PAINT set, the program prints the
 // CLOCK_MONOTONIC time at which its window has been painted for the first
-// time and quits. Without the variable nothing is installed. The benchmark's
+// time, and the processor time the process has used until then, and quits. Without the variable nothing is installed. The benchmark's
 // floor program (bench/floor_window.cpp) uses the same probe, so both are
 // measured to the same point.
 #pragma once
@@ -36,8 +36,11 @@ class FirstPaintProbe final : public QObject {
           this,
           [] {
             timespec now{};
+            timespec cpu{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+            std::printf("first-paint %lld %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec,
+                        static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec);
             std::fflush(stdout);
             QCoreApplication::exit(0);
           },
