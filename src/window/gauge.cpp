@@ -1,23 +1,38 @@
 #include "window/gauge.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
+#include "window/gauge_accessible.h"
+
 namespace orvane::window {
 
 Gauge::Gauge(QWidget* parent) : QWidget(parent) {
+  InstallGaugeAccessible();
   setFocusPolicy(Qt::NoFocus);
   // Every pixel is painted; nothing of the parent shows through.
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void Gauge::SetMaxValue(std::int32_t value) {
+  const int before = Percent();
   if (state_.SetMaxValue(value)) update();
+  if (Percent() != before) PercentChanged();
 }
 
 void Gauge::SetProgress(std::int32_t value) {
-  if (state_.SetProgress(value)) update();
+  if (state_.SetProgress(value)) {
+    update();
+    PercentChanged();
+  }
+}
+
+void Gauge::PercentChanged() {
+  // A screen reader follows the percentage, the gauge's accessible value.
+  QAccessibleValueChangeEvent event(this, Percent());
+  QAccessible::updateAccessibility(&event);
 }
 
 void Gauge::SetBackColor(const QColor& color) {
@@ -41,10 +56,11 @@ void Gauge::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
 
+  // Only whole logical pixels are filled, no lines stroked: on a screen of
+  // twice the density the one-pixel frame is two device pixels, every edge
+  // on a device pixel's edge, and no pen straddles the widget's border.
   const QRect outer = rect();
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(outer.adjusted(0, 0, -1, -1));  // one-pixel line on the outermost pixels
+  painter.fillRect(outer, Qt::black);
 
   const QRect inner = outer.adjusted(1, 1, -1, -1);
   const int percent = state_.Percent();

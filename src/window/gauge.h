@@ -6,6 +6,10 @@
 // done part in the done colour, growing from the left over the whole inner
 // height, p hundredths of the inner width; the text "p%" centred, each of its
 // pixels the inverse of the colour beneath, so it reads over both colours.
+// All of it is painted at the screen's own density.
+//
+// To assistive tools the gauge is a progress bar whose value is the
+// percentage (gauge_accessible.h).
 #pragma once
 
 #include <QColor>
@@ -40,6 +44,8 @@ class Gauge final : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void PercentChanged();
+
   GaugeState state_;
   // Until start-up sets its own, the colours of the stock component.
   QColor backColor_ = Qt::white;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPalette>
@@ -47,6 +48,28 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name) {
 
 QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
 
+// The Wine faces come out right only at the density they were made for.
+// MS Sans Serif holds bitmaps alone (13, 16 and 20 pixels high), which do
+// not grow with the screen: on a denser one its letters would stay small and
+// stand apart. Tahoma Bold gets its weight at small sizes from its hints;
+// drawn larger, its outline is hardly heavier than the regular one. So at
+// any other density the window draws with Tahoma, the scalable face nearest
+// to MS Sans Serif, and bold as the regular Tahoma outline emboldened.
+bool DesignDensity(qreal devicePixelRatio) { return devicePixelRatio == 1.0; }
+
+QFont DensityWindowFont(qreal devicePixelRatio) {
+  return DesignDensity(devicePixelRatio) ? WindowFont() : TahomaFont();
+}
+
+QFont DensityBoldFont(qreal devicePixelRatio) {
+  QFont font = TahomaFont(true);
+  if (DesignDensity(devicePixelRatio) || TahomaFamily() != QLatin1String("Tahoma")) return font;
+  // Asking the regular style for bold weight has the regular outline
+  // emboldened as it is drawn.
+  font.setStyleName(QStringLiteral("Regular"));
+  return font;
+}
+
 }  // namespace
 
 void ShowErrorBox(const QString& text) {
@@ -81,8 +104,8 @@ TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
       statusLines_(Memo),
       reportLines_(Memo1) {
   setObjectName(QStringLiteral("Form1"));
-  setFont(WindowFont());
   // The window's own colour stays the style's button face (QPalette::Window).
+  // Its font, and INFO's, suit the screen's density (ApplyDensityFonts).
 
   // The status log: read-only, always a vertical scroll bar, wrapping, and
   // Enter starts no line (read-only, the key goes on to the window).
@@ -108,7 +131,6 @@ TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(258, 6, 96, 21);
   Button1->setText(QStringLiteral("INFO"));
-  Button1->setFont(TahomaFont(true));
   // Blue while enabled; disabled, the caption greys out as any other.
   QPalette buttonPalette = Button1->palette();
   buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 255));
@@ -137,6 +159,28 @@ TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
   Gauge1->setObjectName(QStringLiteral("Gauge1"));
   Gauge1->setGeometry(7, 19, 344, 16);
   Gauge1->setFont(TahomaFont());
+
+  ApplyDensityFonts();
+
+  // What a screen reader names each control by, and what it tells of it.
+  Memo->setAccessibleName(QStringLiteral("Status log"));
+  Memo->setAccessibleDescription(QStringLiteral("The SCSI host adapters and devices found at start-up"));
+  ComboBox1->setAccessibleName(QStringLiteral("CD-ROM drive"));
+  ComboBox1->setAccessibleDescription(
+      QStringLiteral("The drive that INFO reads: host adapter and target id in brackets, then its name"));
+  // On Linux a drop-down list gives its selected entry as its name, and the
+  // label it is the buddy of as what it is for: a label that is never shown.
+  auto* driveLabel = new QLabel(QStringLiteral("CD-ROM drive"), this);
+  driveLabel->setObjectName(QStringLiteral("ComboBox1Label"));
+  driveLabel->setBuddy(ComboBox1);
+  driveLabel->setVisible(false);
+  Button1->setAccessibleName(QStringLiteral("INFO"));
+  Button1->setAccessibleDescription(
+      QStringLiteral("Reads the capacity, the disc information and the ATIP of the disc in the selected drive"));
+  Memo1->setAccessibleName(QStringLiteral("Report"));
+  Memo1->setAccessibleDescription(QStringLiteral("What INFO found out about the disc"));
+  Gauge1->setAccessibleName(QStringLiteral("Space used"));
+  Gauge1->setAccessibleDescription(QStringLiteral("How much of the disc's space is used, in percent"));
 
   // Tab order: Memo, ComboBox1, Button1, Memo1 (the group box and the gauge
   // take no focus).
@@ -214,7 +258,18 @@ void TForm1::SetGaugeProgress(std::int32_t progress) { Gauge1->SetProgress(progr
 bool TForm1::event(QEvent* event) {
   const bool handled = QWidget::event(event);
   switch (event->type()) {
+    // On another screen, the density may be another.
+    case QEvent::ScreenChangeInternal:
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    case QEvent::DevicePixelRatioChange:
+#endif
+      ApplyDensityFonts();
+      break;
+    // Shown: now on the screen it will be drawn on.
     case QEvent::Show:
+      ApplyDensityFonts();
+      FitOuterSize();
+      break;
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::Expose:
@@ -224,6 +279,14 @@ bool TForm1::event(QEvent* event) {
       break;
   }
   return handled;
+}
+
+void TForm1::ApplyDensityFonts() {
+  const qreal ratio = devicePixelRatioF();
+  if (ratio == fontsRatio_) return;
+  fontsRatio_ = ratio;
+  setFont(DensityWindowFont(ratio));
+  Button1->setFont(DensityBoldFont(ratio));
 }
 
 void TForm1::CentreOnScreen() {

@@ -5,6 +5,11 @@
 // the window is created, before it is shown) and Button1Click, and offers
 // the handlers' Form operations over its controls.
 //
+// Places and sizes are logical pixels, the form's pixels at 96 pixels per
+// inch. On a denser screen Qt draws each as 2 x 2 (or ratio x ratio) device
+// pixels, fonts at the same pixel sizes at the device's resolution, and the
+// outer size, frame included, stays 381 x 407 logical pixels.
+//
 // An exception raised inside a handler ends that handler; its text goes to
 // the error display, by default the application's error box.
 #pragma once
@@ -87,9 +92,16 @@ class TForm1 final : public QWidget, public Form {
  private:
   // Runs one handler's work; an exception ends it and is shown.
   void RunHandler(const std::function<void()>& work);
+  // Chooses the window's font and INFO's bold font for the screen's density.
+  void ApplyDensityFonts();
   void CentreOnScreen();
   // Once the window manager has framed the window, sizes the client area so
   // that the frame comes to the outer size, and centres the window again.
+  // The frame is the window manager's, in device pixels, whatever the
+  // density; Qt gives it in logical pixels, rounded. Where it is an odd
+  // number of device pixels on a screen of twice the density, the outer size
+  // comes out one device pixel off, as the client area is whole logical
+  // pixels.
   void FitOuterSize();
 
   Program& program_;
@@ -97,6 +109,7 @@ class TForm1 final : public QWidget, public Form {
   MemoLines statusLines_;
   MemoLines reportLines_;
   bool outerSizeFitted_ = false;
+  qreal fontsRatio_ = 0;  // the device pixel ratio the fonts were chosen for
 };
 
 }  // namespace orvane::window

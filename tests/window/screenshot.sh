@@ -1,31 +1,47 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the Orvane window as a window manager frames it.
 #
-#   screenshot.sh BUILD_DIR OUT.png [BUS.json] [--info N]
+#   screenshot.sh BUILD_DIR OUT.png [BUS.json] [--info N] [--dpi 96|192]
 #
 # Runs BUILD_DIR/src/orvane-demo (the built-in sample bus, or BUS.json) on a
 # private Xvfb display under jwm, waits for the window, and with --info N
 # selects drive entry N (0 = first) and clicks INFO. The picture is the
 # screen cut to the window's frame. The window is then closed through the
 # window manager (Alt+F4), so the program ends as when a user closes it.
+#
+# --dpi 192 makes a screen of twice the density, announced as an X desktop
+# announces it (Xft.dpi in the root window's resources, as xrdb sets it), on
+# which Qt draws every logical pixel as 2 x 2 device pixels. The screen is
+# then 2048 x 1536, that is 1024 x 768 logical pixels as at 96.
+#
+# Printed: "OUT.png: WxH+X+Y on DISPLAY", the frame in device pixels; then
+# "frame: LEFT RIGHT TOP BOTTOM" (the window manager's frame extents),
+# "allowed: ..." (_NET_WM_ALLOWED_ACTIONS) and "mwm: ..." (_MOTIF_WM_HINTS).
 set -euo pipefail
 
-usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N]" >&2; exit 2; }
+usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N] [--dpi 96|192]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 build="$1"
 out="$2"
 shift 2
 bus=""
 info=""
+dpi=96
 while [ $# -gt 0 ]; do
   case "$1" in
     --info) [ $# -ge 2 ] || usage; info="$2"; shift 2 ;;
+    --dpi) [ $# -ge 2 ] || usage; dpi="$2"; shift 2 ;;
     -*) usage ;;
     *) [ -z "$bus" ] || usage; bus="$1"; shift ;;
   esac
 done
 demo="$build/src/orvane-demo"
 [ -x "$demo" ] || { echo "$0: $demo not found; build first" >&2; exit 2; }
+case "$dpi" in
+  96) ratio=1 ;;
+  192) ratio=2 ;;
+  *) usage ;;
+esac
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
@@ -38,7 +54,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -dpi "$dpi" -screen 0 "$((1024 * ratio))x$((768 * ratio))x24" -nolisten tcp \
+  3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || { echo "$0: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
@@ -56,6 +73,10 @@ for _ in $(seq 100); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.1
 done
+# The desktop's density, where X programs look for it. Set while jwm holds a
+# connection: the server forgets the root window's properties when its last
+# client leaves.
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER $'Xft.dpi:\t'"$dpi"$'\n'
 
 args=()
 [ -n "$bus" ] && args+=("$bus")
@@ -94,18 +115,22 @@ if [ -n "$info" ]; then
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   # Pick the entry with the keyboard on the drop-down list, then click INFO
   # (Button1 at 258,6, 96 x 21 in the client area).
-  xdotool mousemove --window "$wid" 120 16 click 1
+  # The places are logical pixels; xdotool counts device pixels.
+  xdotool mousemove --window "$wid" $((120 * ratio)) $((16 * ratio)) click 1
   sleep 0.3
   xdotool key Escape Home
   for ((i = 0; i < info; i++)); do xdotool key Down; done
-  xdotool mousemove --window "$wid" 306 16 click 1
-  xdotool mousemove --window "$wid" 200 200
+  xdotool mousemove --window "$wid" $((306 * ratio)) $((16 * ratio)) click 1
+  xdotool mousemove --window "$wid" $((200 * ratio)) $((200 * ratio))
   sleep 0.5
 fi
 
 geometry="$(frame_of)"
 import -window root -crop "$geometry" +repage "$out"
 echo "$out: $geometry on $DISPLAY"
+echo "frame: $(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')"
+echo "allowed: $(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.*= *//p')"
+echo "mwm: $(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')"
 
 # Close through the window manager and let the program end by itself.
 xdotool windowactivate --sync "$wid" 2>/dev/null || true

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -112,7 +115,7 @@ TEST(TForm1, WindowSettings) {
   const QRect screen = form.screen()->geometry();
   EXPECT_LE(std::abs(form.frameGeometry().center().x() - screen.center().x()), 1);
   EXPECT_LE(std::abs(form.frameGeometry().center().y() - screen.center().y()), 1);
-  EXPECT_EQ(form.font().family(), MsSansSerifFamily());
+  EXPECT_EQ(form.font().family(), form.devicePixelRatioF() == 1.0 ? MsSansSerifFamily() : TahomaFamily());
   EXPECT_EQ(form.font().pixelSize(), 11);
 }
 
@@ -141,31 +144,92 @@ TEST(TForm1, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
   }
 }
 
+// What a text covers, drawn in a font on a screen of the given density: the
+// number of device pixels inked and their bounding box. Every pixel is
+// either ink or paper (no antialiasing).
+struct Ink {
+  int pixels = 0;
+  QRect box;
+  bool sharp = true;
+};
+
+Ink InkOf(const QString& text, const QFont& font, qreal ratio) {
+  QImage image((QSizeF(200, 40) * ratio).toSize(), QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(4, 28, text);
+  }
+  Ink ink;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (pixel == qRgb(255, 255, 255)) continue;
+      if (pixel != qRgb(0, 0, 0)) ink.sharp = false;
+      ++ink.pixels;
+      ink.box |= QRect(x, y, 1, 1);
+    }
+  }
+  return ink;
+}
+
+// The form's own faces at 96 pixels per inch; on a denser screen (the
+// second run of these tests) scalable faces that grow with it.
 TEST(TForm1, Fonts) {
   Window w(kNoCdrom);
   TForm1& form = *w.form;
+  form.show();
+  QCoreApplication::processEvents();
+  const qreal ratio = form.devicePixelRatioF();
+  const bool at96 = ratio == 1.0;
+
   struct Expected {
     QWidget* control;
     QString family;
     bool bold;
   };
-  for (const Expected& e : {Expected{form.ComboBox1, TahomaFamily(), false}, Expected{form.Button1, TahomaFamily(), true},
-                            Expected{form.Memo1, TahomaFamily(), false}, Expected{form.Memo, TahomaFamily(), false},
-                            Expected{form.Gauge1, TahomaFamily(), false},
-                            Expected{form.GroupBox1, MsSansSerifFamily(), false}}) {
+  for (const Expected& e :
+       {Expected{form.ComboBox1, TahomaFamily(), false}, Expected{form.Button1, TahomaFamily(), true},
+        Expected{form.Memo1, TahomaFamily(), false}, Expected{form.Memo, TahomaFamily(), false},
+        Expected{form.Gauge1, TahomaFamily(), false},
+        Expected{form.GroupBox1, at96 ? MsSansSerifFamily() : TahomaFamily(), false}}) {
     const std::string name = e.control->objectName().toStdString();
     EXPECT_EQ(e.control->font().family(), e.family) << name;
     EXPECT_EQ(e.control->font().pixelSize(), 11) << name;
-    EXPECT_EQ(QFontInfo(e.control->font()).bold(), e.bold) << name;
+    EXPECT_EQ(e.control->font().bold(), e.bold) << name;
+    if (at96) {
+      EXPECT_EQ(QFontInfo(e.control->font()).bold(), e.bold) << name;
+    }
   }
   // With the Wine fonts installed, the faces really are the ones asked for.
   if (QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
     EXPECT_EQ(QFontInfo(form.Memo1->font()).family(), QStringLiteral("Tahoma"));
-    EXPECT_EQ(QFontInfo(form.Button1->font()).styleName(), QStringLiteral("Bold"));
+    if (at96) {
+      EXPECT_EQ(QFontInfo(form.Button1->font()).styleName(), QStringLiteral("Bold"));
+    }
   }
-  if (QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"))) {
+  if (at96 && QFileInfo::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"))) {
     EXPECT_EQ(QFontInfo(form.GroupBox1->font()).family(), QStringLiteral("MS Sans Serif"));
   }
+
+  // Drawn on this screen, each text is as large as at 96 pixels per inch
+  // times the density, in sharp device pixels, and INFO is clearly bold.
+  const QString text = QStringLiteral("Space Used 0% INFO");
+  const QFont fontsAt96[] = {WindowFont(), TahomaFont(), TahomaFont(true)};
+  const QWidget* controls[] = {form.GroupBox1, form.Memo1, form.Button1};
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = controls[i]->objectName().toStdString();
+    const Ink small = InkOf(text, fontsAt96[i], 1.0);
+    const Ink here = InkOf(text, controls[i]->font(), ratio);
+    EXPECT_TRUE(here.sharp) << name;
+    EXPECT_NEAR(here.box.height(), small.box.height() * ratio, 0.2 * small.box.height() * ratio) << name;
+    EXPECT_NEAR(here.box.width(), small.box.width() * ratio, 0.15 * small.box.width() * ratio) << name;
+  }
+  const QString info = QStringLiteral("INFO");
+  EXPECT_GT(InkOf(info, form.Button1->font(), ratio).pixels, 1.15 * InkOf(info, TahomaFont(), ratio).pixels);
 }
 
 TEST(TForm1, ControlSettings) {
@@ -222,6 +286,70 @@ TEST(TForm1, TabOrder) {
   EXPECT_TRUE(form.Memo->tabChangesFocus());
   EXPECT_TRUE(form.Memo1->tabChangesFocus());
   EXPECT_EQ(form.Gauge1->focusPolicy(), Qt::NoFocus);
+}
+
+// The texts of the labels that name a control (its Label relations).
+QStringList Labels(QAccessibleInterface* iface) {
+  QStringList texts;
+  for (const auto& [label, relation] : iface->relations(QAccessible::Label))
+    texts.push_back(label->text(QAccessible::Name));
+  return texts;
+}
+
+// A screen reader tells the controls apart by name and role, and reads the
+// gauge's percentage as its value.
+TEST(TForm1, EveryControlHasAnAccessibleName) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  Program program(sim, sim);
+  TForm1 form(program, [](const QString&) {});
+  ASSERT_GE(form.ComboBox1->count(), 1);
+  struct Expected {
+    QWidget* control;
+    QAccessible::Role role;
+    QString name;
+    QStringList labels;
+  };
+  // On Linux a drop-down list's name is its selected entry; the label whose
+  // buddy it is says what it is for. The gauge is labelled by its group box.
+  const Expected controls[] = {
+      {form.ComboBox1, QAccessible::ComboBox, form.ComboBox1->currentText(), {QStringLiteral("CD-ROM drive")}},
+      {form.Button1, QAccessible::Button, QStringLiteral("INFO"), {}},
+      {form.Memo1, QAccessible::EditableText, QStringLiteral("Report"), {}},
+      {form.Gauge1, QAccessible::ProgressBar, QStringLiteral("Space used"), {QStringLiteral(" Space Used ")}},
+      {form.Memo, QAccessible::EditableText, QStringLiteral("Status log"), {}}};
+  for (const Expected& e : controls) {
+    const std::string object = e.control->objectName().toStdString();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(e.control);
+    ASSERT_NE(iface, nullptr) << object;
+    EXPECT_EQ(iface->role(), e.role) << object;
+    EXPECT_EQ(iface->text(QAccessible::Name), e.name) << object;
+    EXPECT_EQ(Labels(iface), e.labels) << object;
+    EXPECT_FALSE(iface->text(QAccessible::Description).isEmpty()) << object;
+  }
+  // With no entry to show, the drop-down list falls back on its own name.
+  form.ClearDriveList();
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form.ComboBox1)->text(QAccessible::Name),
+            QStringLiteral("CD-ROM drive"));
+
+  // The group box is named by its caption, and the gauge lies inside it.
+  QAccessibleInterface* group = QAccessible::queryAccessibleInterface(form.GroupBox1);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->role(), QAccessible::Grouping);
+  EXPECT_EQ(group->text(QAccessible::Name).trimmed(), QStringLiteral("Space Used"));
+  QAccessibleInterface* gauge = QAccessible::queryAccessibleInterface(form.Gauge1);
+  EXPECT_EQ(gauge->parent()->object(), form.GroupBox1);
+
+  // The value follows SetSpaceGauge and the progress INFO sets.
+  QAccessibleValueInterface* value = gauge->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->currentValue().toInt(), 0);
+  form.SetSpaceGauge(200, 99);
+  EXPECT_EQ(value->currentValue().toInt(), 49);
+  EXPECT_EQ(gauge->text(QAccessible::Value), QStringLiteral("49%"));
+  form.SetGaugeProgress(0);
+  EXPECT_EQ(value->currentValue().toInt(), 0);
+  form.SetSpaceGauge(100, 100);
+  EXPECT_EQ(gauge->text(QAccessible::Value), QStringLiteral("100%"));
 }
 
 TEST(TForm1, TextAreasKeepEveryLineIncludingEmptyOnes) {

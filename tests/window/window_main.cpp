@@ -8,7 +8,10 @@
 #include "window/handlers.h"
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Offscreen; a variant given in the environment (a screen of twice the
+  // density, offscreen:configfile=...) stays.
+  if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   const auto title = orvane::window::kApplicationTitle;
