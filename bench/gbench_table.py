@@ -26,8 +26,7 @@ def main():
                   f"{cv[b['run_name']]['real_time'] * 100:>6.1f}%")
     o, rms = big_o.get("BM_ScanScsiBus_BigO"), big_o.get("BM_ScanScsiBus_RMS")
     if o and rms:
-        print(f"fitted: {o['real_time']:.1f} {o['time_unit']} * N ({o.get('big_o', '')}), "
-              f"RMS {rms['real_time'] * 100:.1f} %")
+        print(f"fitted: {o['real_coefficient']:.1f} {o['time_unit']} x N, RMS of the fit {rms['rms'] * 100:.0f} %")
 
     print("\nWait: one READ CAPACITY per request, medians (ns)")
     print(f"{'benchmark':<26}{'total':>10}{'manager':>10}{'own':>8}{'before':>8}{'after':>8}{'release':>9}")

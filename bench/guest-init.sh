@@ -1,4 +1,5 @@
 #!/bin/busybox sh
+# shellcheck shell=dash
 # /init of the inspection benchmark's initramfs (see qemu-inspect.sh). Loads
 # the drivers, finds the one CD-ROM drive, shows what each program answers
 # about its disc, then times them side by side with guest-time and powers
@@ -20,6 +21,7 @@ done < /modules/order
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 rounds=20
+# shellcheck disable=SC2013  # the command line's words
 for word in $(cat /proc/cmdline); do
   case "$word" in bench.rounds=*) rounds="${word#bench.rounds=}" ;; esac
 done
@@ -74,6 +76,7 @@ variant=""
 [ -x /orvane-report-variant ] && variant="orvane-variant /orvane-report-variant ,"
 
 echo "@@@ times" > $out
+# shellcheck disable=SC2086  # $variant: a name, a program and a separator, or nothing
 /guest-time "$rounds" \
   floor /inspect-floor "$sg" , \
   orvane-report /orvane-report , \

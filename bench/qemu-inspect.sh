@@ -50,7 +50,7 @@ for f in "$report" "$floor" "$timer" "$build/bench/cxx-floor"; do
   [ -x "$f" ] || fail "$f is missing: build $build first"
 done
 
-# shellcheck source=../tests/e2e/guest.sh
+# shellcheck source=SCRIPTDIR/../tests/e2e/guest.sh
 source "$e2e/guest.sh"
 guest_kernel "$work"
 
@@ -92,6 +92,7 @@ initrd="$work/initramfs.cpio"
 (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd"
 
 for kind in atapi scsi; do
+  # shellcheck disable=SC2054  # the commas belong to QEMU's options
   case "$kind" in
     atapi) drive=(-drive if=none,id=cd,media=cdrom,format=raw,readonly=on,file="$iso"
                   -device ide-cd,drive=cd,bus=ide.0,unit=0) ;;

@@ -46,7 +46,7 @@ mkdir -p "$results"
 } | tee "$results/machine.txt"
 
 "$build/bench/orvane_bench" --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$results/orvane_bench.json" --benchmark_out_format=json >/dev/null
+  --benchmark_out="$results/orvane_bench.json" --benchmark_out_format=json >/dev/null 2>"$results/orvane_bench.log"
 python3 "$root/bench/gbench_table.py" "$results/orvane_bench.json"
 python3 "$root/bench/startup.py" "$build" "$rounds"
 bash "$root/bench/qemu-inspect.sh" "$build" "$rounds"

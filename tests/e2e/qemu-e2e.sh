@@ -48,65 +48,9 @@ bios=/usr/share/qemu/qboot.rom
 [ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
 
 # --- The kernel ------------------------------------------------------------
-# linux-image-amd64 depends on the current versioned package.
-kernel_package() {
-  apt-cache depends linux-image-amd64 2>/dev/null | awk '/Depends: linux-image-[0-9]/ { print $2; exit }'
-}
-pkg="$(kernel_package)"
-if [ -z "$pkg" ]; then
-  say "no package lists; apt-get update"
-  apt-get -o DPkg::Lock::Timeout=600 update -qq || true
-  pkg="$(kernel_package)"
-fi
-if [ -z "$pkg" ]; then
-  # Offline: take whatever kernel an earlier run left.
-  pkg="$(ls "$work/kernel" 2>/dev/null | sort | tail -1)"
-  [ -n "$pkg" ] || fail "cannot find Debian's kernel package"
-fi
-kdir="$work/kernel/$pkg"
-if [ ! -f "$kdir/ready" ]; then
-  say "fetching $pkg"
-  rm -rf "$work/kernel"
-  mkdir -p "$kdir/deb"
-  (cd "$kdir/deb" && apt-get -o APT::Sandbox::User=root download "$pkg" >/dev/null)
-  dpkg -x "$kdir"/deb/*.deb "$kdir/root"
-  rm -rf "$kdir/deb"
-  kver="$(ls "$kdir/root/lib/modules")"
-  # Debian ships a compressed bzImage. Its uncompressed ELF image boots
-  # through the PVH entry straight from qboot, without the real-mode setup
-  # and decompression that cost seconds under software emulation.
-  vmlinuz="$kdir/root/boot/vmlinuz-$kver"
-  offset="$(LC_ALL=C grep -obUaP '\xFD7zXZ\x00' "$vmlinuz" | head -1 | cut -d: -f1 || true)"
-  [ -n "$offset" ] || fail "no xz stream in $vmlinuz"
-  # xz stops at the end of its stream, before tail has sent everything.
-  xz -dc --single-stream < <(tail -c +"$((offset + 1))" "$vmlinuz") > "$kdir/vmlinux"
-  [ "$(head -c 4 "$kdir/vmlinux" | od -An -c | tr -d ' ')" = '177ELF' ] || fail "no ELF image in $vmlinuz"
-  # The drivers the test needs, dependencies first, in a fixed order, with
-  # their parameters: scsi_mod scans synchronously, so every device exists
-  # once its host driver's insmod returns; sym53c8xx skips its bus-settle
-  # delay. Only these are kept.
-  depmod -b "$kdir/root" "$kver"
-  mkdir -p "$kdir/modules"
-  : > "$kdir/modules/order"
-  declare -A params=([scsi_mod]="scan=sync" [sym53c8xx]="settle=0")
-  while read -r cmd path _; do
-    [ "$cmd" = insmod ] || continue
-    base="$(basename "$path")"
-    # Crypto variants for processor features the emulated one lacks; the
-    # generic module beside each serves.
-    case "$base" in *-pclmul.ko) continue ;; esac
-    [ -f "$kdir/modules/$base" ] && continue
-    name="${base%.ko}"
-    name="${name//-/_}"
-    cp "$path" "$kdir/modules/$base"
-    echo "$base ${params[$name]:-}" >> "$kdir/modules/order"
-  done < <(for m in sg sr_mod sd_mod ata_piix sym53c8xx virtio_pci virtio_scsi; do
-             modprobe -d "$kdir/root" -S "$kver" --show-depends "$m"
-           done)
-  rm -rf "$kdir/root"
-  touch "$kdir/ready"
-fi
-vmlinux="$kdir/vmlinux"
+# shellcheck source=SCRIPTDIR/guest.sh
+source "$here/guest.sh"
+guest_kernel "$work"
 
 # --- Disc images ---------------------------------------------------------------
 iso="$work/disc.iso"
@@ -135,16 +79,7 @@ if [ ! -f "$initrd" ]; then
   cp "$here/init.sh" "$tree/init"
   chmod 755 "$tree/init"
   cp "$kdir"/modules/* "$tree/modules/"
-  # The program with the shared libraries it was linked against.
-  # Without its debug information: unpacking the initramfs under software
-  # emulation costs time by the megabyte.
-  strip --strip-debug -o "$tree/orvane-report" "$program"
-  while read -r lib; do
-    case "$lib" in
-      */ld-linux*) cp -L "$lib" "$tree/lib64/" ;;
-      /*) cp -L "$lib" "$tree/lib/x86_64-linux-gnu/" ;;
-    esac
-  done < <(ldd "$program" | awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }')
+  guest_add_program "$program" "$tree" orvane-report
   (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd.tmp"
   mv "$initrd.tmp" "$initrd"
 fi
