@@ -33,16 +33,12 @@ fail() {
   exit 1
 }
 
-for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz strip python3 apt-get dpkg; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
-done
+# shellcheck source=SCRIPTDIR/../tests/e2e/guest.sh
+source "$e2e/guest.sh"
+guest_prerequisites
 for peer in wodim cdrskin cd-info; do
   command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install wodim cdrskin libcdio-utils)"
 done
-busybox=/bin/busybox
-ldd "$busybox" >/dev/null 2>&1 && fail "$busybox is not statically linked (install busybox-static)"
-bios=/usr/share/qemu/qboot.rom
-[ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
 report="$build/src/report/orvane-report"
 floor="$build/bench/inspect-floor"
 timer="$build/bench/guest-time"
@@ -50,20 +46,10 @@ for f in "$report" "$floor" "$timer" "$build/bench/cxx-floor"; do
   [ -x "$f" ] || fail "$f is missing: build $build first"
 done
 
-# shellcheck source=SCRIPTDIR/../tests/e2e/guest.sh
-source "$e2e/guest.sh"
 guest_kernel "$work"
 
 iso="$work/disc.iso"
-if [ ! -f "$iso" ]; then
-  rm -rf "$work/isotree"
-  mkdir -p "$work/isotree"
-  echo "Orvane benchmark disc" > "$work/isotree/README.TXT"
-  head -c 300000 /dev/zero > "$work/isotree/FILL.BIN"
-  xorriso -as mkisofs -quiet -V ORVANE_BENCH -o "$iso.tmp" "$work/isotree" 2> "$work/xorriso.log" ||
-    { cat "$work/xorriso.log" >&2; fail "xorriso could not make the disc image"; }
-  mv "$iso.tmp" "$iso"
-fi
+guest_disc_image "$iso" ORVANE_BENCH "Orvane benchmark disc"
 
 say "building the initramfs"
 tree="$work/initramfs"

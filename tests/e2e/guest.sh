@@ -4,6 +4,36 @@
 # guest, and copying a program with its shared libraries into an initramfs
 # tree. The caller defines say and fail.
 
+# guest_prerequisites: fails unless the tools for building and booting a
+# guest are there; sets busybox and bios.
+guest_prerequisites() {
+  local tool
+  for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz strip python3 apt-get dpkg; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+  done
+  busybox=/bin/busybox
+  # The static build: the initramfs has no C library for a dynamic one.
+  ldd "$busybox" >/dev/null 2>&1 && fail "$busybox is not statically linked (install busybox-static)"
+  bios=/usr/share/qemu/qboot.rom
+  [ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
+}
+
+# guest_disc_image ISO LABEL TEXT: makes ISO, unless it exists, a data disc
+# with the volume label LABEL, a README.TXT holding TEXT and 300,000 bytes of
+# filling.
+guest_disc_image() {
+  local iso="$1" label="$2" text="$3" dir
+  [ -f "$iso" ] && return
+  dir="$(dirname "$iso")"
+  rm -rf "$dir/isotree"
+  mkdir -p "$dir/isotree"
+  echo "$text" > "$dir/isotree/README.TXT"
+  head -c 300000 /dev/zero > "$dir/isotree/FILL.BIN"
+  xorriso -as mkisofs -quiet -V "$label" -o "$iso.tmp" "$dir/isotree" 2> "$dir/xorriso.log" ||
+    { cat "$dir/xorriso.log" >&2; fail "xorriso could not make the disc image"; }
+  mv "$iso.tmp" "$iso"
+}
+
 # guest_kernel WORK: fetches Debian's kernel into WORK/kernel unless an
 # earlier run did, and sets pkg (the kernel package), kdir (its folder, with
 # modules/ and modules/order) and vmlinux.

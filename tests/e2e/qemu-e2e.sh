@@ -38,31 +38,16 @@ fail() {
   exit 1
 }
 
-for tool in qemu-system-x86_64 xorriso cpio depmod modprobe xz strip python3 apt-get dpkg; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
-done
-busybox=/bin/busybox
-# The static build: the initramfs has no C library for a dynamic one.
-ldd "$busybox" >/dev/null 2>&1 && fail "$busybox is not statically linked (install busybox-static)"
-bios=/usr/share/qemu/qboot.rom
-[ -f "$bios" ] || fail "$bios is missing (qemu-system-data)"
-
-# --- The kernel ------------------------------------------------------------
 # shellcheck source=SCRIPTDIR/guest.sh
 source "$here/guest.sh"
+guest_prerequisites
+
+# --- The kernel ------------------------------------------------------------
 guest_kernel "$work"
 
 # --- Disc images ---------------------------------------------------------------
 iso="$work/disc.iso"
-if [ ! -f "$iso" ]; then
-  rm -rf "$work/isotree"
-  mkdir -p "$work/isotree"
-  echo "Orvane end-to-end test disc" > "$work/isotree/README.TXT"
-  head -c 300000 /dev/zero > "$work/isotree/FILL.BIN"
-  xorriso -as mkisofs -quiet -V ORVANE_E2E -o "$iso.tmp" "$work/isotree" 2> "$work/xorriso.log" ||
-    { cat "$work/xorriso.log" >&2; fail "xorriso could not make the disc image"; }
-  mv "$iso.tmp" "$iso"
-fi
+guest_disc_image "$iso" ORVANE_E2E "Orvane end-to-end test disc"
 disk="$work/disk.img"
 [ -f "$disk" ] || truncate -s 64M "$disk"
 
