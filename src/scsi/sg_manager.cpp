@@ -140,10 +140,12 @@ std::string LinuxSgSystem::GroupOf(const std::string& path) {
 
 SgManager::SgManager(std::unique_ptr<SgSystem> system, fs::path sysfsRoot, fs::path devRoot)
     : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)) {
-  ReadAdapters();
+  // The adapter table is read when the manager is first asked for its
+  // support information, that is when a scan begins, and not before.
 }
 
 void SgManager::ReadAdapters() {
+  adaptersRead_ = true;
   adapters_.clear();
   std::error_code ec;
   // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
@@ -188,7 +190,8 @@ void SgManager::ReadAdapters() {
   }
 }
 
-const SgManager::Adapter* SgManager::FindAdapter(std::uint8_t haId) const {
+const SgManager::Adapter* SgManager::FindAdapter(std::uint8_t haId) {
+  if (!adaptersRead_) ReadAdapters();
   return haId < adapters_.size() ? &adapters_[haId] : nullptr;
 }
 

@@ -100,7 +100,7 @@ class SgManager final : public Wnaspi32 {
     int host, channel, target, lun;
   };
   void ReadAdapters();
-  const Adapter* FindAdapter(std::uint8_t haId) const;
+  const Adapter* FindAdapter(std::uint8_t haId);
   std::filesystem::path DeviceDir(const Address& a) const;
   void HaInquiry(SRB_HAInquiry& b);
   void GetDevType(SRB_GDEVBlock& b);
@@ -113,6 +113,7 @@ class SgManager final : public Wnaspi32 {
   std::filesystem::path sysfs_;
   std::filesystem::path dev_;
   bool sysfsPresent_ = false;
+  bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
