@@ -5,7 +5,8 @@
 #   - hardening_paths_tests: every answer the simulated bus can give,
 #     requests completed late from another thread among them;
 #   - orvane-report over the hardening bus files and the sample bus, as text
-#     and as JSON, and over a bus file it must refuse;
+#     and as JSON, over a bus file it must refuse, and on this machine's own
+#     drives (whatever the pass-through manager finds, none included);
 #   - the unit tests of the request, disc and report code.
 # Builds in build-hard (the release flags, no sanitizers, no window), or in
 # the folder given as the first argument.
@@ -41,7 +42,9 @@ for bus in every-answer aspi-incomplete manager-unusable no-drives; do
   check 0 "$report" --bus "$root/tests/hardening/buses/$bus.json"
   check 0 "$report" --json --bus "$root/tests/hardening/buses/$bus.json"
 done
-check 0 "$report"
+check 0 "$report" --sample
+check 0 "$report" --json --sample
+check 0 "$report"  # this machine's drives, through the pass-through manager
 check 2 "$report" --bus "$root/tests/hardening/buses/not-a-bus.json"
 check 2 "$report" --bus "$root/tests/hardening/buses/no-such-file.json"
 check 0 "$dir/tests/scsi/scsi_tests"
