@@ -14,7 +14,12 @@ parts=("$@")
 [ ${#parts[@]} -eq 0 ] && parts=(asan tsan)
 
 # Every sanitizer stops the program at its first report; the test then fails.
-export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+# intercept_strndup=0: libxkbcommon-x11 (Qt's xcb platform, used by the
+# framed-window test under Xvfb) hands strndup a reply that is not NUL-ended
+# within its buffer; strndup itself stops at the length, but the sanitizer's
+# wrapper scans past it and reports an overflow that does not happen. Orvane's
+# own code calls no strndup.
+export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_strndup=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
