@@ -24,9 +24,12 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 export QT_QPA_PLATFORM=offscreen
 
+# -O1, as the sanitizers' own documentation advises: half the compile time of
+# -O2 under ASan, stack traces still whole. Without -DNDEBUG, so assert() counts.
 configure() {  # dir, extra cmake arguments...
   local dir="$1"; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" \
+    -DORVANE_WERROR=ON "$@" >/dev/null
 }
 
 for part in "${parts[@]}"; do

@@ -183,6 +183,7 @@ TEST(Load, RepeatedInfoKeepsTheHeapFlat) {
               commands, seconds, heapBefore, heapAfter, heapGrowth, rssBefore / 1024, rssAfter / 1024);
   // A leak of even one byte per command would pass this bound by the end.
   EXPECT_LT(heapGrowth, 16 * 1024);
+  EXPECT_TRUE(rig.sim->Sent().empty());
 }
 
 }  // namespace
