@@ -5,15 +5,12 @@
 #include "disc/bytes.h"
 #include "disc/manufacturer.h"
 #include "scsi/aspi.h"
+#include "scsi/opcodes.h"
 
 namespace orvane::disc {
 
 namespace {
 
-constexpr std::uint8_t kReadCapacity = 0x25;
-constexpr std::uint8_t kReadDiscInformation = 0x51;
-constexpr std::uint8_t kReadTocPmaAtip = 0x43;
-constexpr std::uint8_t kAtipFormat = 0x04;
 
 // Sense keys (fixed-format sense byte 2, bits 3-0).
 constexpr int kNotReady = 0x2;
@@ -81,14 +78,14 @@ std::string_view SpeedText(unsigned subType) {
 
 }  // namespace
 
-std::array<std::uint8_t, 10> ReadCapacityCdb() { return {kReadCapacity}; }
+std::array<std::uint8_t, 10> ReadCapacityCdb() { return {scsi::READ_CAPACITY}; }
 
 std::array<std::uint8_t, 10> ReadDiscInformationCdb() {
-  return {kReadDiscInformation, 0, 0, 0, 0, 0, 0, 0, kReadDiscInformationLength, 0};
+  return {scsi::READ_DISC_INFORMATION, 0, 0, 0, 0, 0, 0, 0, kReadDiscInformationLength, 0};
 }
 
 std::array<std::uint8_t, 10> ReadAtipCdb() {
-  return {kReadTocPmaAtip, 0, kAtipFormat, 0, 0, 0, 0, 0, kReadAtipLength, 0};
+  return {scsi::READ_TOC_PMA_ATIP, 0, scsi::TOC_FORMAT_ATIP, 0, 0, 0, 0, 0, kReadAtipLength, 0};
 }
 
 std::string_view SenseKeyMessage(int senseKey) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "scsi/aspi.h"
+#include "scsi/opcodes.h"
 #include "scsi/srb.h"
 
 namespace orvane::scsi {
@@ -17,7 +18,6 @@ namespace {
 //   bytes 8-15  vendor identification
 //   bytes 16-31 product identification
 //   bytes 32-35 product revision level
-constexpr std::uint8_t kInquiry = 0x12;
 constexpr int kInquiryLength = 36;
 
 // Copies a fixed-width text field byte by byte up to its first NUL or its
@@ -39,7 +39,7 @@ std::string_view DeviceTypeName(std::uint16_t type) {
 
 bool InquireDevice(Wnaspi32& aspi, DiskDevices& device) {
   std::array<std::uint8_t, 6> cdb{};
-  cdb[0] = kInquiry;
+  cdb[0] = INQUIRY;
   cdb[1] = static_cast<std::uint8_t>(device.Lun << 5);  // LUN in bits 7-5
   cdb[4] = kInquiryLength;                               // allocation length
   const ScsiRequest request =

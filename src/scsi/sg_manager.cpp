@@ -19,6 +19,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "scsi/discovery.h"
+
 namespace orvane::scsi {
 
 namespace fs = std::filesystem;
@@ -39,7 +41,6 @@ constexpr std::uint8_t kStatusMask = 0x3E;
 constexpr std::uint8_t kStatusGood = 0x00;
 constexpr std::uint8_t kStatusCheckCondition = 0x02;
 
-constexpr std::uint8_t kTypeCdrom = 5;
 constexpr std::uint8_t kNoDeviceType = 0x1F;
 constexpr std::uint8_t kDefaultScsiId = 7;
 // More than any command of ours asks for; a bigger SRB_BufLen is refused
@@ -278,7 +279,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   if (!fs::exists(deviceDir.parent_path(), ec)) return SS_NO_DEVICE;
 
   const auto type = ParseNumber(ReadLine(deviceDir / "type").value_or(""));
-  const int fd = OpenDevice(deviceDir, type && *type == kTypeCdrom);
+  const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType);
   if (fd < 0) return SS_ERR;
 
   // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0

@@ -1,5 +1,7 @@
 #include "scsi/simulated_manager.h"
 
+#include "scsi/opcodes.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -14,11 +16,6 @@ namespace {
 const Reply kInvalidOpcode{Reply::Kind::Sense,
                            {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00}};
 
-constexpr std::uint8_t kInquiry = 0x12;
-constexpr std::uint8_t kReadCapacity = 0x25;
-constexpr std::uint8_t kReadDiscInformation = 0x51;
-constexpr std::uint8_t kReadTocPmaAtip = 0x43;
-constexpr std::uint8_t kAtipFormat = 0x04;
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -104,11 +101,11 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   }
   const std::optional<Reply>* chosen = nullptr;
   switch (b.CDBByte[0]) {
-    case kInquiry: chosen = &d->inquiry; break;
-    case kReadCapacity: chosen = &d->read_capacity; break;
-    case kReadDiscInformation: chosen = &d->read_disc_information; break;
-    case kReadTocPmaAtip:
-      if ((b.CDBByte[2] & 0x0F) == kAtipFormat) chosen = &d->read_atip;
+    case INQUIRY: chosen = &d->inquiry; break;
+    case READ_CAPACITY: chosen = &d->read_capacity; break;
+    case READ_DISC_INFORMATION: chosen = &d->read_disc_information; break;
+    case READ_TOC_PMA_ATIP:
+      if ((b.CDBByte[2] & 0x0F) == TOC_FORMAT_ATIP) chosen = &d->read_atip;
       break;
     default: break;
   }

@@ -1,0 +1,15 @@
+// SCSI/MMC operation codes the program sends, named as the standards name them.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane::scsi {
+
+inline constexpr std::uint8_t INQUIRY = 0x12;
+inline constexpr std::uint8_t READ_CAPACITY = 0x25;
+inline constexpr std::uint8_t READ_TOC_PMA_ATIP = 0x43;
+inline constexpr std::uint8_t READ_DISC_INFORMATION = 0x51;
+// READ TOC/PMA/ATIP format field (CDB byte 2, bits 3-0): the ATIP.
+inline constexpr std::uint8_t TOC_FORMAT_ATIP = 0x04;
+
+}  // namespace orvane::scsi
