@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libfontconfig-dev
   libfmt-dev nlohmann-json3-dev libcli11-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,6 +1,9 @@
 #include "window/application.h"
 
 #include <QApplication>
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
 
 #include "window/first_paint.h"
 #include "window/fonts.h"
@@ -11,7 +14,13 @@ namespace orvane::window {
 
 int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win,
                    const std::function<void()>& afterStartUp) {
+  // The first font asked for makes fontconfig read its configuration, some
+  // dozens of XML files: a good part of the start-up, and none of it needs
+  // the display. It is read on a thread of its own while QApplication
+  // connects to the display, and awaited before the first font is used.
+  std::jthread fontconfig([] { FcInit(); });
   QApplication app(argc, argv);
+  fontconfig.join();
   // The application name, not its display name: Qt would append a display
   // name to every window caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle.data(), kApplicationTitle.size()));

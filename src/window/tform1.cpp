@@ -83,12 +83,29 @@ void MemoLines::Add(std::string_view line) {
   // Like the Windows edit control: each line goes in at the end followed by
   // a line break, and the caret follows it there. So an empty text still
   // makes a line of its own, also as the first one.
+  QString text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+  text += QLatin1Char('\n');
+  if (batching_) {
+    batched_ += text;
+  } else {
+    Append(text);
+  }
+}
+
+void MemoLines::Append(const QString& text) {
+  // A line break in the inserted text starts a new paragraph.
   QTextCursor cursor = memo_->textCursor();
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-  cursor.insertBlock();
+  cursor.insertText(text);
   memo_->setTextCursor(cursor);
   memo_->ensureCursorVisible();
+}
+
+MemoLines::Batch::~Batch() {
+  lines_.batching_ = false;
+  if (lines_.batched_.isEmpty()) return;
+  lines_.Append(lines_.batched_);
+  lines_.batched_.clear();
 }
 
 TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
@@ -204,12 +221,20 @@ void TForm1::FormCreate() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setWindowTitle(QString::fromLatin1(kCaption.data(), static_cast<qsizetype>(kCaption.size())));
+    // The bus listing goes into the status log at once, also when start-up
+    // ends in an error.
+    const MemoLines::Batch listing(statusLines_);
     StartUp(*this, program_);
   });
 }
 
 void TForm1::Button1Click() {
-  RunHandler([this] { InfoCommand(*this, program_); });
+  RunHandler([this] {
+    // The report goes into Memo1 at once, also when the command ends in an
+    // error.
+    const MemoLines::Batch report(reportLines_);
+    InfoCommand(*this, program_);
+  });
 }
 
 void TForm1::RunHandler(const std::function<void()>& work) {

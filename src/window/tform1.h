@@ -44,8 +44,26 @@ class MemoLines final : public LineList {
   explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
   void Add(std::string_view line) override;
 
+  // While a Batch lives, lines are gathered and go into the text area
+  // together when it ends: one change of the text, one layout and one
+  // scroll instead of one for every line.
+  class Batch {
+   public:
+    explicit Batch(MemoLines& lines) : lines_(lines) { lines_.batching_ = true; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    MemoLines& lines_;
+  };
+
  private:
+  void Append(const QString& text);
+
   QPlainTextEdit* memo_;
+  bool batching_ = false;
+  QString batched_;
 };
 
 class TForm1 final : public QWidget, public Form {

@@ -476,6 +476,63 @@ TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   EXPECT_TRUE(form.isVisible());
 }
 
+// The simulated bus, until the manager fails on the n-th request from now.
+class FailingOnRequest final : public scsi::Wnaspi32 {
+ public:
+  explicit FailingOnRequest(scsi::Wnaspi32& bus) : bus_(bus) {}
+  void FailOn(int n) { left_ = n; }
+  std::uint32_t GetASPI32SupportInfo() override { return bus_.GetASPI32SupportInfo(); }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    if (left_ > 0 && --left_ == 0) throw std::runtime_error("manager gone");
+    return bus_.SendASPI32Command(srb);
+  }
+
+ private:
+  scsi::Wnaspi32& bus_;
+  int left_ = 0;
+};
+
+// The lines of the one text area of the given name among all widgets, also
+// while its window is still being made.
+std::vector<std::string> LinesOf(const char* name) {
+  const QPlainTextEdit* found = nullptr;
+  for (QWidget* widget : QApplication::allWidgets()) {
+    if (widget->objectName() != QLatin1String(name)) continue;
+    EXPECT_EQ(found, nullptr) << "one " << name;
+    found = qobject_cast<const QPlainTextEdit*>(widget);
+  }
+  return found ? Lines(found) : std::vector<std::string>{};
+}
+
+TEST(TForm1, LinesBeforeAnErrorAreShownWithIt) {
+  // Start-up fails part way through the listing, INFO part way through the
+  // report: what was written before the error is in the text area by the
+  // time the error is shown, and stays there.
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  FailingOnRequest failing(sim);
+  Program program(failing, sim);
+  std::vector<std::vector<std::string>> shownWith;
+  const char* area = "Memo";
+  failing.FailOn(4);  // the scan's fourth request
+  TForm1 form(program, [&](const QString& text) {
+    EXPECT_EQ(text, QStringLiteral("manager gone"));
+    shownWith.push_back(LinesOf(area));
+  });
+  ASSERT_EQ(shownWith.size(), 1u);
+  EXPECT_FALSE(shownWith[0].empty());
+  EXPECT_EQ(Lines(form.Memo), shownWith[0]);
+
+  // INFO on the drive with a recordable disc: the ATIP request fails.
+  form.ComboBox1->clear();
+  form.ComboBox1->addItem(QStringLiteral(" [0:1]  drive"));
+  area = "Memo1";
+  failing.FailOn(3);
+  form.Button1->click();
+  ASSERT_EQ(shownWith.size(), 2u);
+  EXPECT_GE(shownWith[1].size(), 3u) << "the capacity and disc information lines";
+  EXPECT_EQ(Lines(form.Memo1), shownWith[1]);
+}
+
 // The default display: the application's error box, found and closed.
 TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
   auto platform = testing::SimBus(R"({"adapters": []})");
