@@ -58,7 +58,11 @@ show cd-info /usr/bin/cd-info --no-header "$sr"
 # the process with nothing to do (--version: load, start, print, exit).
 echo "@@@ output ld-statistics" > $out
 LD_DEBUG=statistics /orvane-report > /dev/null 2> $out
-[ -x /orvane-report-variant ] && LD_DEBUG=statistics /orvane-report-variant > /dev/null 2> $out
+for v in /variants/*; do
+  [ -x "$v" ] || continue
+  echo "@@@ output ld-statistics ${v#/variants/}" > $out
+  LD_DEBUG=statistics "$v" > /dev/null 2> $out
+done
 # The system calls of each (strace, when the host has it): under emulation
 # every call into the kernel is paid in emulated kernel code.
 if [ -x /usr/bin/strace ]; then
@@ -72,17 +76,19 @@ if [ -x /usr/bin/strace ]; then
   /usr/bin/strace -f -e trace=%file,%desc -o /tmp/strace /orvane-report > /dev/null 2>&1
   cat /tmp/strace > $out
 fi
-variant=""
-[ -x /orvane-report-variant ] && variant="orvane-variant /orvane-report-variant ,"
+variants=""
+for v in /variants/*; do
+  [ -x "$v" ] && variants="$variants ${v#/variants/} $v ,"
+done
 
 echo "@@@ times" > $out
-# shellcheck disable=SC2086  # $variant: a name, a program and a separator, or nothing
+# shellcheck disable=SC2086  # $variants: a name, a program and a separator for each, or nothing
 /guest-time "$rounds" \
   floor /inspect-floor "$sg" , \
   orvane-report /orvane-report , \
   orvane-version /orvane-report --version , \
   cxx-floor /cxx-floor , \
-  $variant \
+  $variants \
   wodim /usr/bin/wodim -atip dev="$sg" , \
   cdrskin /usr/bin/cdrskin -atip dev="$sg" , \
   cd-info /usr/bin/cd-info --no-header "$sr" > $out

@@ -7,7 +7,8 @@ import json
 import statistics
 import sys
 
-ORDER = ["floor", "orvane-report", "orvane-version", "cxx-floor", "orvane-variant", "wodim", "cdrskin", "cd-info"]
+OURS = ["floor", "orvane-report", "orvane-version", "cxx-floor"]
+PEERS = ["wodim", "cdrskin", "cd-info"]
 
 
 def parse(path):
@@ -29,7 +30,10 @@ def parse(path):
 def summary(path):
     drive, rcs, runs = parse(path)
     rows = {}
-    for name in ORDER:
+    # Other builds of the report tool (ORVANE_BENCH_VARIANTS) come between
+    # ours and the peers, in the order the guest ran them.
+    variants = [name for name in runs if name not in OURS + PEERS]
+    for name in OURS + variants + PEERS:
         if name not in runs:
             continue
         samples = runs[name]

@@ -63,10 +63,14 @@ cp "$timer" "$tree/guest-time"
 guest_add_program "$report" "$tree" orvane-report
 guest_add_program "$floor" "$tree" inspect-floor
 guest_add_program "$build/bench/cxx-floor" "$tree" cxx-floor
-# A build of the report tool to compare with it (ORVANE_BENCH_VARIANT=PATH).
-if [ -n "${ORVANE_BENCH_VARIANT:-}" ]; then
-  guest_add_program "$ORVANE_BENCH_VARIANT" "$tree" orvane-report-variant
-fi
+# Other builds of the report tool to compare with it, each a row of its own:
+# ORVANE_BENCH_VARIANTS="NAME=PATH ..." (names of letters, digits and "-").
+for variant in ${ORVANE_BENCH_VARIANTS:-}; do
+  name="${variant%%=*}"
+  [[ "$variant" == *=* && "$name" =~ ^[A-Za-z0-9-]+$ ]] || fail "ORVANE_BENCH_VARIANTS: '$variant' is not NAME=PATH"
+  mkdir -p "$tree/variants"
+  guest_add_program "${variant#*=}" "$tree" "variants/$name"
+done
 # strace, when the host has it, for the guest's count of system calls.
 if command -v strace >/dev/null; then
   guest_add_program "$(command -v strace)" "$tree" usr/bin/strace

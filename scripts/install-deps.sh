@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libfontconfig-dev
-  libfmt-dev nlohmann-json3-dev libcli11-dev
+  libfmt-dev nlohmann-json3-dev
   # tests
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the window's fonts, and a real X display for screenshots

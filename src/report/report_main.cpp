@@ -1,45 +1,46 @@
 // orvane-report: the bus listing and every CD-ROM drive's report, for a
 // terminal or as JSON. It runs on this machine's drives, or on a simulated
 // bus: the built-in sample (--sample) or a bus file (--bus FILE).
-#include <CLI/CLI.hpp>
-
-#include <iostream>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <variant>
 
+#include "report/options.h"
 #include "report/report.h"
 #include "scsi/bus_description.h"
 #include "scsi/sg_manager.h"
 #include "scsi/simulated_manager.h"
 
+namespace {
+
+void Complain(const std::string& message) { std::fprintf(stderr, "orvane-report: %s\n", message.c_str()); }
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  CLI::App app{"Prints the SCSI bus listing and a report of the disc in every CD-ROM drive."};
-  app.set_version_flag("--version", "orvane-report 1.3");
-  std::string busFile;
-  bool sample = false;
-  bool json = false;
-  auto* busOption =
-      app.add_option("--bus", busFile, "Use a simulated bus described by this JSON file")->type_name("FILE");
-  app.add_flag("--sample", sample, "Use the built-in sample bus instead of this machine's drives")->excludes(busOption);
-  app.add_flag("--json", json, "Print JSON instead of text");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    std::cerr << "orvane-report: " << e.what() << "\nRun with --help for more information.\n";
+  using orvane::report::Options;
+  const auto parsed = orvane::report::ParseOptions(argc, argv);
+  if (const auto* error = std::get_if<orvane::report::UsageError>(&parsed)) {
+    Complain(error->message);
+    std::fputs("Run with --help for more information.\n", stderr);
     return 2;
+  }
+  const Options& options = std::get<Options>(parsed);
+  if (options.action != Options::Action::Report) {
+    std::fputs(options.action == Options::Action::Help ? orvane::report::kHelpText : orvane::report::kVersionText,
+               stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
   std::unique_ptr<orvane::scsi::SimulatedManager> simulated;
   std::unique_ptr<orvane::scsi::RealDrives> real;
-  if (sample || !busFile.empty()) {
+  if (options.sample || !options.busFile.empty()) {
     try {
       simulated = std::make_unique<orvane::scsi::SimulatedManager>(
-          sample ? orvane::scsi::SampleBus() : orvane::scsi::LoadBusFile(busFile));
+          options.sample ? orvane::scsi::SampleBus() : orvane::scsi::LoadBusFile(options.busFile));
     } catch (const orvane::scsi::BusFileError& e) {
-      std::cerr << "orvane-report: " << e.what() << "\n";
+      Complain(e.what());
       return 2;
     }
     simulated->RecordSent(false);  // a long run keeps no memory per request
@@ -51,11 +52,12 @@ int main(int argc, char** argv) {
 
   const auto report = orvane::report::RunReport(aspi, win);
   // The window shows such an error in its error box and opens all the same.
-  if (report.startupError) std::cerr << "orvane-report: start-up: " << *report.startupError << "\n";
+  if (report.startupError) Complain("start-up: " + *report.startupError);
   if (real) {
-    if (const auto hints = real->manager.PermissionHints(); !hints.empty()) std::cerr << hints.front() << "\n";
+    if (const auto hints = real->manager.PermissionHints(); !hints.empty())
+      std::fprintf(stderr, "%s\n", hints.front().c_str());
   }
-  std::cout << (json ? orvane::report::ToJson(report) : orvane::report::ToText(report));
-  std::cout.flush();
-  return std::cout.good() ? 0 : 1;
+  const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return written && std::fflush(stdout) == 0 ? 0 : 1;
 }

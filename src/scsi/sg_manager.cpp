@@ -1,5 +1,6 @@
 #include "scsi/sg_manager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/ioctl.h>
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -22,8 +22,6 @@
 #include "scsi/discovery.h"
 
 namespace orvane::scsi {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,14 +51,38 @@ void StoreStatus(std::uint8_t& status, std::uint8_t value) {
   std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
 }
 
+// sysfs is read with the plain system calls: the files are a line each, the
+// folders a few names, and the program's start-up stays small.
+
 // The first line of a small sysfs file, without its newline.
-std::optional<std::string> ReadLine(const fs::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
-  std::string line;
-  std::getline(in, line);
-  if (in.bad()) return std::nullopt;
-  return line;
+std::optional<std::string> ReadLine(const std::string& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 4096> buffer;
+  std::string text;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer.data(), static_cast<std::size_t>(n));
+    if (text.find('\n') != std::string::npos) break;
+  }
+  ::close(fd);
+  return text.substr(0, text.find('\n'));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::optional<long> ParseNumber(std::string_view text) {
@@ -94,17 +116,21 @@ std::optional<std::array<long, 4>> ParseHctl(std::string_view name) {
 }
 
 // The names in a directory, sorted; none when it cannot be read.
-std::vector<std::string> Entries(const fs::path& dir) {
+std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
 }
 
 // The first entry of dir whose name starts with prefix ("sg", "sr").
-std::optional<std::string> NodeName(const fs::path& dir, std::string_view prefix) {
+std::optional<std::string> NodeName(const std::string& dir, std::string_view prefix) {
   for (const std::string& name : Entries(dir))
     if (name.starts_with(prefix)) return name;
   return std::nullopt;
@@ -139,7 +165,7 @@ std::string LinuxSgSystem::GroupOf(const std::string& path) {
 // ---------------------------------------------------------------------------
 // The manager.
 
-SgManager::SgManager(std::unique_ptr<SgSystem> system, fs::path sysfsRoot, fs::path devRoot)
+SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, std::string devRoot)
     : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)) {
   // The adapter table is read when the manager is first asked for its
   // support information, that is when a scan begins, and not before.
@@ -148,13 +174,13 @@ SgManager::SgManager(std::unique_ptr<SgSystem> system, fs::path sysfsRoot, fs::p
 void SgManager::ReadAdapters() {
   adaptersRead_ = true;
   adapters_.clear();
-  std::error_code ec;
+  const std::string hostClass = sysfs_ + "/class/scsi_host/";
   // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
-  sysfsPresent_ = fs::is_directory(sysfs_ / "class" / "scsi_host", ec);
+  sysfsPresent_ = IsDirectory(hostClass);
 
   // The channels each host has devices on.
   std::map<int, std::set<int>> channels;
-  for (const std::string& name : Entries(sysfs_ / "class" / "scsi_device")) {
+  for (const std::string& name : Entries(sysfs_ + "/class/scsi_device")) {
     const auto hctl = ParseHctl(name);
     if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) {
       channels[static_cast<int>((*hctl)[0])].insert(static_cast<int>((*hctl)[1]));
@@ -162,7 +188,7 @@ void SgManager::ReadAdapters() {
   }
 
   std::vector<int> hosts;
-  for (const std::string& name : Entries(sysfs_ / "class" / "scsi_host")) {
+  for (const std::string& name : Entries(hostClass)) {
     if (const auto n = HostNumber(name)) hosts.push_back(*n);
   }
   std::sort(hosts.begin(), hosts.end());  // "host10" sorts before "host2" as text
@@ -171,10 +197,10 @@ void SgManager::ReadAdapters() {
     const std::string hostName = "host" + std::to_string(host);
     Adapter adapter;
     adapter.host = host;
-    adapter.procName = ReadLine(sysfs_ / "class" / "scsi_host" / hostName / "proc_name").value_or("");
+    adapter.procName = ReadLine(hostClass + hostName + "/proc_name").value_or("");
     // Only parallel SCSI hosts tell their own id (the SPI transport's
     // hba_id); ATA hosts have none, and -1 means "not on the bus".
-    if (const auto line = ReadLine(sysfs_ / "class" / "spi_host" / hostName / "hba_id")) {
+    if (const auto line = ReadLine(sysfs_ + "/class/spi_host/" + hostName + "/hba_id")) {
       const auto id = ParseNumber(*line);
       if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
     }
@@ -196,11 +222,9 @@ const SgManager::Adapter* SgManager::FindAdapter(std::uint8_t haId) {
   return haId < adapters_.size() ? &adapters_[haId] : nullptr;
 }
 
-fs::path SgManager::DeviceDir(const Address& a) const {
-  return sysfs_ / "class" / "scsi_device" /
-         (std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(a.target) + ':' +
-          std::to_string(a.lun)) /
-         "device";
+std::string SgManager::DeviceEntry(const Address& a) const {
+  return sysfs_ + "/class/scsi_device/" + std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' +
+         std::to_string(a.target) + ':' + std::to_string(a.lun);
 }
 
 std::uint32_t SgManager::GetASPI32SupportInfo() {
@@ -245,13 +269,12 @@ void SgManager::GetDevType(SRB_GDEVBlock& b) {
     StoreStatus(b.SRB_Status, SS_INVALID_HA);
     return;
   }
-  const fs::path dir = DeviceDir({adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
-  std::error_code ec;
-  if (!fs::exists(dir.parent_path(), ec)) {
+  const std::string entry = DeviceEntry({adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
+  if (!Exists(entry)) {
     StoreStatus(b.SRB_Status, SS_NO_DEVICE);
     return;
   }
-  const auto type = ParseNumber(ReadLine(dir / "type").value_or(""));
+  const auto type = ParseNumber(ReadLine(entry + "/device/type").value_or(""));
   b.SRB_DeviceType = type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
   StoreStatus(b.SRB_Status, SS_COMP);
 }
@@ -273,12 +296,12 @@ void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
 }
 
 std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
-  const fs::path deviceDir = DeviceDir(a);
-  std::error_code ec;
+  const std::string entry = DeviceEntry(a);
   // Gone since the scan (unplugged, or its driver unbound).
-  if (!fs::exists(deviceDir.parent_path(), ec)) return SS_NO_DEVICE;
+  if (!Exists(entry)) return SS_NO_DEVICE;
 
-  const auto type = ParseNumber(ReadLine(deviceDir / "type").value_or(""));
+  const std::string deviceDir = entry + "/device";
+  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
   const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType);
   if (fd < 0) return SS_ERR;
 
@@ -334,12 +357,12 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   return SS_COMP;
 }
 
-int SgManager::OpenDevice(const fs::path& deviceDir, bool cdrom) {
+int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom) {
   constexpr int kFlags = O_RDWR | O_NONBLOCK;
   std::string deniedNode;
   int err = -ENODEV;
-  if (const auto sg = NodeName(deviceDir / "scsi_generic", "sg")) {
-    const std::string node = (dev_ / *sg).string();
+  if (const auto sg = NodeName(deviceDir + "/scsi_generic", "sg")) {
+    const std::string node = dev_ + '/' + *sg;
     const int fd = system_->Open(node, kFlags);
     if (fd >= 0) return fd;
     err = fd;
@@ -347,8 +370,8 @@ int SgManager::OpenDevice(const fs::path& deviceDir, bool cdrom) {
   }
   // Only a CD drive's block node: a CD tool has no business opening a
   // disk's block device for writing.
-  if (const auto sr = NodeName(deviceDir / "block", "sr")) {
-    const std::string node = (dev_ / *sr).string();
+  if (const auto sr = NodeName(deviceDir + "/block", "sr")) {
+    const std::string node = dev_ + '/' + *sr;
     const int fd = system_->Open(node, kFlags);
     if (fd >= 0) return fd;
     err = fd;

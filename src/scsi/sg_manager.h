@@ -25,7 +25,6 @@
 #include <scsi/sg.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,7 +75,7 @@ class SgManager final : public Wnaspi32 {
  public:
   // sysfsRoot is "/sys" on a real system; devRoot "/dev".
   explicit SgManager(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),
-                     std::filesystem::path sysfsRoot = "/sys", std::filesystem::path devRoot = "/dev");
+                     std::string sysfsRoot = "/sys", std::string devRoot = "/dev");
 
   std::uint32_t GetASPI32SupportInfo() override;
   std::uint32_t SendASPI32Command(void* srb) override;
@@ -101,17 +100,18 @@ class SgManager final : public Wnaspi32 {
   };
   void ReadAdapters();
   const Adapter* FindAdapter(std::uint8_t haId);
-  std::filesystem::path DeviceDir(const Address& a) const;
+  // .../class/scsi_device/H:C:T:L, the device's own folder being its "device".
+  std::string DeviceEntry(const Address& a) const;
   void HaInquiry(SRB_HAInquiry& b);
   void GetDevType(SRB_GDEVBlock& b);
   void ExecScsiCmd(SRB_ExecSCSICmd& b);
   std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
-  int OpenDevice(const std::filesystem::path& deviceDir, bool cdrom);
+  int OpenDevice(const std::string& deviceDir, bool cdrom);
   void NotePermissionProblem(const std::string& node);
 
   std::unique_ptr<SgSystem> system_;
-  std::filesystem::path sysfs_;
-  std::filesystem::path dev_;
+  std::string sysfs_;
+  std::string dev_;
   bool sysfsPresent_ = false;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;

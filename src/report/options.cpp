@@ -1,0 +1,47 @@
+#include "report/options.h"
+
+#include <getopt.h>
+
+namespace orvane::report {
+
+std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
+  enum : int { kBus = 256, kSample, kJson, kVersion };
+  static const option kLong[] = {
+      {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, kVersion},
+      {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
+      {"json", no_argument, nullptr, kJson},   {nullptr, 0, nullptr, 0},
+  };
+  Options options;
+  bool busGiven = false;
+  // "+": stop at the first word that is not an option instead of reordering
+  // argv; ":": a missing argument is reported as ':' rather than '?'. The
+  // messages are ours (opterr 0). optind 0 starts getopt afresh.
+  opterr = 0;
+  optind = 0;
+  for (;;) {
+    const int c = getopt_long(argc, argv, "+:h", kLong, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'h': options.action = Options::Action::Help; return options;
+      case kVersion: options.action = Options::Action::Version; return options;
+      case kBus:
+        busGiven = true;
+        options.busFile = optarg;
+        if (options.busFile.empty()) return UsageError{"--bus needs a file"};
+        break;
+      case kSample: options.sample = true; break;
+      case kJson: options.json = true; break;
+      case ':': return UsageError{"--bus needs a file"};
+      default:
+        // An unknown letter is in optopt; for a long option (unknown, or
+        // given a value it does not take) the word is the one just read.
+        if (optopt > 0 && optopt < 256) return UsageError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
+        return UsageError{"unknown option '" + std::string(argv[optind - 1]) + "'"};
+    }
+  }
+  if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
+  if (busGiven && options.sample) return UsageError{"--bus and --sample cannot be used together"};
+  return options;
+}
+
+}  // namespace orvane::report

@@ -1,0 +1,40 @@
+// orvane-report's command line.
+#pragma once
+
+#include <string>
+#include <variant>
+
+namespace orvane::report {
+
+struct Options {
+  enum class Action { Report, Help, Version };
+  Action action = Action::Report;
+  std::string busFile;  // --bus FILE; empty: not given
+  bool sample = false;  // --sample
+  bool json = false;    // --json
+};
+
+// What is wrong with a command line, for a message on stderr.
+struct UsageError {
+  std::string message;
+};
+
+// Reads argv (argv[0] is the program). Options may come in any order and
+// --bus takes its file as the next word or after "=". The first of --help
+// and --version wins over everything after it, as long as what comes before
+// it is valid.
+std::variant<Options, UsageError> ParseOptions(int argc, char** argv);
+
+inline constexpr const char* kVersionText = "orvane-report 1.3\n";
+inline constexpr const char* kHelpText =
+    "Prints the SCSI bus listing and a report of the disc in every CD-ROM drive.\n"
+    "Usage: orvane-report [--bus FILE | --sample] [--json]\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help    Print this help message and exit\n"
+    "  --version     Print the version and exit\n"
+    "  --bus FILE    Use a simulated bus described by this JSON file\n"
+    "  --sample      Use the built-in sample bus instead of this machine's drives\n"
+    "  --json        Print JSON instead of text\n";
+
+}  // namespace orvane::report

@@ -1,0 +1,76 @@
+// orvane-report's command line.
+#include "report/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane::report {
+namespace {
+
+std::variant<Options, UsageError> Parse(const std::vector<const char*>& words) {
+  std::vector<std::string> storage{"orvane-report"};
+  storage.insert(storage.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& word : storage) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  return ParseOptions(static_cast<int>(storage.size()), argv.data());
+}
+
+struct Accepted {
+  std::vector<const char*> words;
+  Options::Action action;
+  std::string busFile;
+  bool sample;
+  bool json;
+};
+
+TEST(Options, Accepted) {
+  const std::vector<Accepted> cases = {
+      {{}, Options::Action::Report, "", false, false},
+      {{"--json"}, Options::Action::Report, "", false, true},
+      {{"--sample", "--json"}, Options::Action::Report, "", true, true},
+      {{"--json", "--bus", "a b.json"}, Options::Action::Report, "a b.json", false, true},
+      {{"--bus=x.json"}, Options::Action::Report, "x.json", false, false},
+      {{"--bus", "--json"}, Options::Action::Report, "--json", false, false},  // the word after --bus is its file
+      {{"--bus", "a", "--bus", "b"}, Options::Action::Report, "b", false, false},
+      {{"-h"}, Options::Action::Help, "", false, false},
+      {{"--json", "--help", "--frobnicate"}, Options::Action::Help, "", false, true},
+      {{"--version"}, Options::Action::Version, "", false, false},
+  };
+  for (const Accepted& c : cases) {
+    const auto parsed = Parse(c.words);
+    const Options* o = std::get_if<Options>(&parsed);
+    std::string line;
+    for (const char* w : c.words) line += std::string(w) + ' ';
+    ASSERT_NE(o, nullptr) << line << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(o->action, c.action) << line;
+    EXPECT_EQ(o->busFile, c.busFile) << line;
+    EXPECT_EQ(o->sample, c.sample) << line;
+    EXPECT_EQ(o->json, c.json) << line;
+  }
+}
+
+TEST(Options, Refused) {
+  const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"-x"}, "unknown option '-x'"},
+      {{"--json=yes"}, "unknown option '--json=yes'"},
+      {{"--bus"}, "--bus needs a file"},
+      {{"--bus="}, "--bus needs a file"},
+      {{"drive.json"}, "unexpected argument 'drive.json'"},
+      {{"--json", "extra", "--sample"}, "unexpected argument 'extra'"},
+      {{"--bus", "a.json", "--sample"}, "--bus and --sample cannot be used together"},
+      {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+  };
+  for (const auto& [words, message] : cases) {
+    const auto parsed = Parse(words);
+    const UsageError* e = std::get_if<UsageError>(&parsed);
+    ASSERT_NE(e, nullptr) << words.front();
+    EXPECT_EQ(e->message, message);
+  }
+}
+
+}  // namespace
+}  // namespace orvane::report
