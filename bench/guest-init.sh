@@ -73,7 +73,7 @@ if [ -x /usr/bin/strace ]; then
     cat /tmp/strace > $out
   done
   echo "@@@ output strace-files /orvane-report" > $out
-  /usr/bin/strace -f -e trace=%file,%desc -o /tmp/strace /orvane-report > /dev/null 2>&1
+  /usr/bin/strace -f -r -T -e trace=%file,%desc -o /tmp/strace /orvane-report > /dev/null 2>&1
   cat /tmp/strace > $out
 fi
 variants=""

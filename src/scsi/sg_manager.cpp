@@ -174,6 +174,7 @@ SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, st
 void SgManager::ReadAdapters() {
   adaptersRead_ = true;
   adapters_.clear();
+  devices_.clear();
   const std::string hostClass = sysfs_ + "/class/scsi_host/";
   // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
   sysfsPresent_ = IsDirectory(hostClass);
@@ -184,6 +185,7 @@ void SgManager::ReadAdapters() {
     const auto hctl = ParseHctl(name);
     if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) {
       channels[static_cast<int>((*hctl)[0])].insert(static_cast<int>((*hctl)[1]));
+      devices_.insert(*hctl);
     }
   }
 
@@ -269,12 +271,18 @@ void SgManager::GetDevType(SRB_GDEVBlock& b) {
     StoreStatus(b.SRB_Status, SS_INVALID_HA);
     return;
   }
-  const std::string entry = DeviceEntry({adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
-  if (!Exists(entry)) {
+  const Address address{adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun};
+  if (!devices_.contains({address.host, address.channel, address.target, address.lun})) {
     StoreStatus(b.SRB_Status, SS_NO_DEVICE);
     return;
   }
-  const auto type = ParseNumber(ReadLine(entry + "/device/type").value_or(""));
+  const std::string entry = DeviceEntry(address);
+  const auto line = ReadLine(entry + "/device/type");
+  if (!line && !Exists(entry)) {  // gone since the table was read
+    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
+    return;
+  }
+  const auto type = ParseNumber(line.value_or(""));
   b.SRB_DeviceType = type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
   StoreStatus(b.SRB_Status, SS_COMP);
 }

@@ -14,7 +14,8 @@
 // host1 and adapter 3 is host2. The table is read anew on every
 // GetASPI32SupportInfo, the call with which a bus scan begins.
 //
-// Devices: the H:C:T:L entries of /sys/class/scsi_device. A command goes to
+// Devices: the H:C:T:L entries of /sys/class/scsi_device, listed with the
+// adapter table; a device that comes later is found by the next scan. A command goes to
 // the device's sg node (/dev/sgN), opened O_RDWR | O_NONBLOCK so that an
 // empty drive opens too. Only the sg node lets the program see a drive's
 // UNIT ATTENTION: opening the sr node makes the kernel test the medium and so
@@ -24,8 +25,10 @@
 
 #include <scsi/sg.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,9 @@ class SgManager final : public Wnaspi32 {
   bool sysfsPresent_ = false;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
+  // The H:C:T:L of every device, read with the adapter table: a scan asks
+  // for the type at every target of every adapter, and most hold nothing.
+  std::set<std::array<long, 4>> devices_;
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
 };

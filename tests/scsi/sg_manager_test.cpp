@@ -189,6 +189,18 @@ TEST_F(SgManagerBus, OneAdapterPerHostAndChannelInNumericOrder) {
   EXPECT_EQ(HaInquiry(*sg, 5).SRB_Status, SS_INVALID_HA);
 }
 
+TEST_F(SgManagerBus, ADeviceThatComesLaterIsFoundByTheNextScan) {
+  sysfs.AddHost(0, "ata_piix");
+  sysfs.AddDevice("0:0:0:0", 0, "sg0");
+  auto sg = Make();
+  sg->GetASPI32SupportInfo();
+  sysfs.AddDevice("0:0:1:0", 5, "sg1", "sr0");
+  EXPECT_EQ(DevType(*sg, 0, 1), SS_NO_DEVICE);
+  sg->GetASPI32SupportInfo();  // a scan begins
+  EXPECT_EQ(DevType(*sg, 0, 1), SS_COMP);
+  EXPECT_EQ(DevType(*sg, 0, 0), SS_COMP);
+}
+
 TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
   sysfs.AddHost(0, "a_driver_name_of_21_b");  // longer than the 16-byte field
   sysfs.AddHost(1, "ahc", "6");
