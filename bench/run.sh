@@ -12,6 +12,7 @@
 #      cd-info, inside a QEMU guest (qemu-inspect.sh)
 #   4. the wait: ExecScsiRequest and SendAndWait against the manager's time
 #      (orvane_bench)
+#   and how much code the inspection programs run (footprint.sh, valgrind)
 # ROUNDS (default 20) is the number of side-by-side rounds of 1 and 3.
 # The machine is shared: run when `uptime` shows little load, and read the
 # ratios, not the absolute times.
@@ -50,4 +51,5 @@ mkdir -p "$results"
 python3 "$root/bench/gbench_table.py" "$results/orvane_bench.json"
 python3 "$root/bench/startup.py" "$build" "$rounds"
 bash "$root/bench/qemu-inspect.sh" "$build" "$rounds"
+bash "$root/bench/footprint.sh" "$build" | tee "$results/footprint.txt"
 echo "load:    $(cut -d' ' -f1-3 /proc/loadavg) at the end" | tee -a "$results/machine.txt"

@@ -25,6 +25,11 @@ int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& wi
   // name to every window caption.
   QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle.data(), kApplicationTitle.size()));
   RegisterFonts();
+  // The application's font is the window's text face. A text area lays its
+  // still empty document out in the application's font as it is made: with
+  // the system's face that would be loaded for nothing. The error box takes
+  // it as well.
+  QApplication::setFont(TahomaFont());
 
   Program program(aspi, win);
   TForm1 Form1(program);

@@ -15,7 +15,7 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = utils ] || bad "Section is $(field Section)"
 grep -q '^fonts-wine' <<<"$(field Recommends)" || bad "fonts-wine is not recommended"
 depends="$(field Depends)"
-for lib in libc6 libstdc++6 libfmt9; do
+for lib in libc6 libstdc++6; do
   grep -q "\b$lib\b" <<<"$depends" || bad "Depends lacks $lib: $depends"
 done
 grep -q '^Orvane developers <' <<<"$(field Maintainer)" || bad "Maintainer is $(field Maintainer)"
@@ -29,6 +29,7 @@ grep -qx orvane-report <<<"$(printf '%s\n' "${programs[@]}")" || bad "the packag
 if grep -q '^orvane' <<<"$(printf '%s\n' "${programs[@]}" | grep -v report)"; then
   grep -q '\bqt6-qpa-plugins\b' <<<"$depends" || bad "Depends lacks qt6-qpa-plugins"
   grep -q '\blibqt6widgets6\b' <<<"$depends" || bad "Depends lacks libqt6widgets6"
+  grep -q '\blibfontconfig1\b' <<<"$depends" || bad "Depends lacks libfontconfig1"
 fi
 expected="$(expected_files "${programs[@]}" | sort)"
 if [ "$files" != "$expected" ]; then
