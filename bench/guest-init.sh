@@ -85,6 +85,7 @@ echo "@@@ times" > $out
 # shellcheck disable=SC2086  # $variants: a name, a program and a separator for each, or nothing
 /guest-time "$rounds" \
   floor /inspect-floor "$sg" , \
+  floor-open /inspect-floor --open-only "$sg" , \
   orvane-report /orvane-report , \
   orvane-version /orvane-report --version , \
   cxx-floor /cxx-floor , \

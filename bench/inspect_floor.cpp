@@ -4,6 +4,8 @@
 // INQUIRY, no decoding. Prints each command's SCSI status and sense key.
 //
 //   inspect-floor /dev/sgN
+//   inspect-floor --open-only /dev/sgN   opens and closes the node, sends nothing:
+//                                        what the three commands cost is the difference
 #include <fcntl.h>
 #include <scsi/sg.h>
 #include <sys/ioctl.h>
@@ -11,6 +13,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -29,14 +32,20 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: inspect-floor /dev/sgN\n", stderr);
+  const bool openOnly = argc == 3 && std::strcmp(argv[1], "--open-only") == 0;
+  if (argc != 2 && !openOnly) {
+    std::fputs("usage: inspect-floor [--open-only] /dev/sgN\n", stderr);
     return 2;
   }
-  const int fd = open(argv[1], O_RDWR | O_NONBLOCK);
+  const char* node = argv[argc - 1];
+  const int fd = open(node, O_RDWR | O_NONBLOCK);
   if (fd < 0) {
-    std::perror(argv[1]);
+    std::perror(node);
     return 1;
+  }
+  if (openOnly) {
+    close(fd);
+    return 0;
   }
   int failures = 0;
   for (const Command& c : kCommands) {

@@ -7,7 +7,7 @@ import json
 import statistics
 import sys
 
-OURS = ["floor", "orvane-report", "orvane-version", "cxx-floor"]
+OURS = ["floor", "floor-open", "orvane-report", "orvane-version", "cxx-floor"]
 PEERS = ["wodim", "cdrskin", "cd-info"]
 
 
