@@ -4,7 +4,7 @@
 #   bench/run.sh [ROUNDS]
 #
 # Builds build-bench (Release, with the window programs and the benchmarks)
-# and prints four tables; the raw results go to build-bench/bench-results/.
+# and prints five tables; the raw results go to build-bench/bench-results/.
 #   1. start-up: exec to first paint, orvane-demo against an empty Qt window
 #      (startup.py, under Xvfb)
 #   2. scan cost: ScanScsiBus over simulated buses (orvane_bench)
