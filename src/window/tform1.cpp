@@ -92,6 +92,11 @@ void MemoLines::Add(std::string_view line) {
   }
 }
 
+void MemoLines::Clear() {
+  batched_.clear();
+  memo_->clear();
+}
+
 void MemoLines::Append(const QString& text) {
   // A line break in the inserted text starts a new paragraph.
   QTextCursor cursor = memo_->textCursor();
@@ -250,7 +255,7 @@ void TForm1::SetSpaceGauge(std::int32_t maximum, std::int32_t progress) {
   Gauge1->SetProgress(progress);
 }
 
-void TForm1::ClearReport() { Memo1->clear(); }
+void TForm1::ClearReport() { reportLines_.Clear(); }
 
 void TForm1::ClearDriveList() { ComboBox1->clear(); }
 

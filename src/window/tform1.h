@@ -43,6 +43,8 @@ class MemoLines final : public LineList {
  public:
   explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
   void Add(std::string_view line) override;
+  // Empties the text area, and drops the lines a Batch still holds.
+  void Clear();
 
   // While a Batch lives, lines are gathered and go into the text area
   // together when it ends: one change of the text, one layout and one

@@ -365,6 +365,24 @@ TEST(TForm1, TextAreasKeepEveryLineIncludingEmptyOnes) {
   EXPECT_THAT(Lines(form.Memo1), ElementsAre("y"));
 }
 
+TEST(TForm1, BatchedLinesGoInTogetherAndAClearDropsThem) {
+  Window w(kNoCdrom);
+  QPlainTextEdit* memo = w.form->Memo1;
+  memo->clear();
+  MemoLines lines(memo);
+  {
+    const MemoLines::Batch batch(lines);
+    lines.Add("gone");
+    lines.Clear();
+    lines.Add("");
+    lines.Add("kept");
+    EXPECT_TRUE(Lines(memo).empty()) << "nothing shows before the batch ends";
+  }
+  EXPECT_THAT(Lines(memo), ElementsAre("", "kept"));
+  lines.Add("after");
+  EXPECT_THAT(Lines(memo), ElementsAre("", "kept", "after"));
+}
+
 TEST(TForm1, DeviceTextIsShownAsItStands) {
   // Vendor, product and revision exactly 8, 16 and 4 bytes, with format
   // directives, markup and a Latin-1 letter.
