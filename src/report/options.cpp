@@ -11,6 +11,7 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
       {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
       {"json", no_argument, nullptr, kJson},   {nullptr, 0, nullptr, 0},
   };
+  const UsageError noBusFile{"--bus needs a file"};
   Options options;
   bool busGiven = false;
   // "+": stop at the first word that is not an option instead of reordering
@@ -27,16 +28,18 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
       case kBus:
         busGiven = true;
         options.busFile = optarg;
-        if (options.busFile.empty()) return UsageError{"--bus needs a file"};
+        if (options.busFile.empty()) return noBusFile;
         break;
       case kSample: options.sample = true; break;
       case kJson: options.json = true; break;
-      case ':': return UsageError{"--bus needs a file"};
-      default:
+      case ':': return noBusFile;  // --bus is the one option with a value
+      default: {
         // An unknown letter is in optopt; for a long option (unknown, or
         // given a value it does not take) the word is the one just read.
-        if (optopt > 0 && optopt < 256) return UsageError{"unknown option '-" + std::string(1, static_cast<char>(optopt)) + "'"};
-        return UsageError{"unknown option '" + std::string(argv[optind - 1]) + "'"};
+        const std::string word =
+            optopt > 0 && optopt < 256 ? std::string{'-', static_cast<char>(optopt)} : argv[optind - 1];
+        return UsageError{"unknown option '" + word + "'"};
+      }
     }
   }
   if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};

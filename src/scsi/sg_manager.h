@@ -15,12 +15,12 @@
 // GetASPI32SupportInfo, the call with which a bus scan begins.
 //
 // Devices: the H:C:T:L entries of /sys/class/scsi_device, listed with the
-// adapter table; a device that comes later is found by the next scan. A command goes to
-// the device's sg node (/dev/sgN), opened O_RDWR | O_NONBLOCK so that an
-// empty drive opens too. Only the sg node lets the program see a drive's
-// UNIT ATTENTION: opening the sr node makes the kernel test the medium and so
-// use it up. Where the sg node is missing (sg not loaded) or cannot be
-// opened, the device's block node (/dev/srN) is used instead.
+// adapter table; a device that comes later is found by the next scan. A
+// command goes to the device's sg node (/dev/sgN), opened O_RDWR | O_NONBLOCK
+// so that an empty drive opens too. Only the sg node lets the program see a
+// drive's UNIT ATTENTION: opening the sr node makes the kernel test the
+// medium and so use it up. Where the sg node is missing (sg not loaded) or
+// cannot be opened, the device's block node (/dev/srN) is used instead.
 #pragma once
 
 #include <scsi/sg.h>

@@ -1,9 +1,10 @@
 // A probe for the start-up benchmark (bench/startup.py): with the
 // environment variable ORVANE_BENCH_FIRST_PAINT set, the program prints the
 // CLOCK_MONOTONIC time at which its window has been painted for the first
-// time, and the processor time the process has used until then, and quits. Without the variable nothing is installed. The benchmark's
-// floor program (bench/floor_window.cpp) uses the same probe, so both are
-// measured to the same point.
+// time and the processor time the process has used until then, and quits.
+// Without the variable nothing is installed. The benchmark's floor program
+// (bench/floor_window.cpp) uses the same probe, so both are measured to the
+// same point.
 #pragma once
 
 #include <QCoreApplication>
