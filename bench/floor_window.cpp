@@ -15,7 +15,7 @@
 
 #include <cstring>
 
-#include "window/first_paint.h"
+#include "window_qt/first_paint.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

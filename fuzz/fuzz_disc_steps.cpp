@@ -32,8 +32,8 @@
 #include "disc/manufacturer.h"
 #include "disc/steps.h"
 #include "fuzz_support.h"
-#include "window/handlers.h"
-#include "window/headless_form.h"
+#include "app/handlers.h"
+#include "app/headless_form.h"
 
 namespace {
 
@@ -69,13 +69,13 @@ Outcome RunInfo(const Input& in, int times) {
   scsi::SimulatedManager sim(std::move(bus));
   fuzz::PoisoningManager aspi(sim);
 
-  window::Program program(aspi, sim);
-  window::HeadlessForm form;
+  app::Program program(aspi, sim);
+  app::HeadlessForm form;
   scsi::DiskDevices device;
   device.HostAdapter = static_cast<std::uint16_t>(in.hostAdapter);
   device.TargetId = static_cast<std::uint16_t>(in.targetId);
   device.DeviceType = 5;
-  form.AddDriveEntry(window::DriveEntry(device));
+  form.AddDriveEntry(app::DriveEntry(device));
   form.SelectDriveEntry(0);
   form.gauge.SetMaxValue(in.gaugeMax);
 
@@ -84,8 +84,8 @@ Outcome RunInfo(const Input& in, int times) {
     sim.ClearSent();
     Outcome run;
     try {
-      window::InfoCommand(form, program);
-    } catch (const window::GaugeRangeError& e) {
+      app::InfoCommand(form, program);
+    } catch (const app::GaugeRangeError& e) {
       run.error = e.what();
     }  // anything else escapes and ends the run as a crash
     run.report = form.report;

@@ -29,7 +29,7 @@
 
 #include "fuzz_support.h"
 #include "scsi/discovery.h"
-#include "window/handlers.h"
+#include "app/handlers.h"
 
 namespace {
 
@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.DeviceName != e.DeviceName)
       Violated("CdromDrives record", fmt::format("{}:{}", d.HostAdapter, d.TargetId));
     if (d.DeviceName.size() > 30 || d.DeviceName.find('\0') != std::string::npos) Violated("device name");
-    const auto address = window::ParseDriveEntry(window::DriveEntry(d));
+    const auto address = app::ParseDriveEntry(app::DriveEntry(d));
     if (!address || address->first != d.HostAdapter || address->second != d.TargetId)
-      Violated("drop-down entry does not read back", window::DriveEntry(d));
+      Violated("drop-down entry does not read back", app::DriveEntry(d));
   }
 
   for (const auto& block : sim.Sent()) {

@@ -4,7 +4,7 @@
 
 #include "scsi/bus_description.h"
 #include "scsi/simulated_manager.h"
-#include "window/application.h"
+#include "window_qt/application.h"
 
 int main(int argc, char** argv) {
   using namespace orvane::scsi;

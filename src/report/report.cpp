@@ -5,17 +5,17 @@
 #include <nlohmann/json.hpp>
 
 #include "scsi/latin1.h"
-#include "window/handlers.h"
-#include "window/headless_form.h"
+#include "app/handlers.h"
+#include "app/headless_form.h"
 
 namespace orvane::report {
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
-  window::Program program(aspi, win);
-  window::HeadlessForm form;
+  app::Program program(aspi, win);
+  app::HeadlessForm form;
   BusReport out;
   try {
-    window::StartUp(form, program);
+    app::StartUp(form, program);
   } catch (const std::exception& e) {
     // The window still opens with whatever start-up had done.
     out.startupError = e.what();
@@ -28,12 +28,12 @@ BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
     form.SelectDriveEntry(i);
     DriveReport drive;
     drive.entry = form.SelectedDriveText();
-    if (auto address = window::ParseDriveEntry(drive.entry)) {
+    if (auto address = app::ParseDriveEntry(drive.entry)) {
       drive.hostAdapter = address->first;
       drive.targetId = address->second;
     }
     try {
-      window::InfoCommand(form, program);
+      app::InfoCommand(form, program);
     } catch (const std::exception& e) {
       drive.error = e.what();
     }

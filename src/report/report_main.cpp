@@ -9,7 +9,7 @@
 #include "report/options.h"
 #include "report/report.h"
 #include "scsi/bus_description.h"
-#include "scsi/sg_manager.h"
+#include "scsi/real_drives.h"
 #include "scsi/simulated_manager.h"
 
 namespace {
@@ -47,14 +47,14 @@ int main(int argc, char** argv) {
   } else {
     real = orvane::scsi::MakeRealDriveManager();
   }
-  orvane::scsi::Wnaspi32& aspi = simulated ? static_cast<orvane::scsi::Wnaspi32&>(*simulated) : real->manager;
-  orvane::scsi::Win32& win = simulated ? static_cast<orvane::scsi::Win32&>(*simulated) : real->platform;
+  orvane::scsi::Wnaspi32& aspi = simulated ? static_cast<orvane::scsi::Wnaspi32&>(*simulated) : real->Manager();
+  orvane::scsi::Win32& win = simulated ? static_cast<orvane::scsi::Win32&>(*simulated) : real->Platform();
 
   const auto report = orvane::report::RunReport(aspi, win);
   // The window shows such an error in its error box and opens all the same.
   if (report.startupError) Complain("start-up: " + *report.startupError);
   if (real) {
-    if (const auto hints = real->manager.PermissionHints(); !hints.empty())
+    if (const auto hints = real->PermissionHints(); !hints.empty())
       std::fprintf(stderr, "%s\n", hints.front().c_str());
   }
   const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);

@@ -11,15 +11,15 @@
 #include "disc/steps.h"
 #include "scsi/range_error.h"
 #include "support/sim_bus.h"
-#include "window/handlers.h"
-#include "window/headless_form.h"
+#include "app/handlers.h"
+#include "app/headless_form.h"
 
 namespace orvane {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using window::HeadlessForm;
+using app::HeadlessForm;
 
 // Answers, as hex.
 constexpr const char* kCapacity4660 = "00 00 12 34 00 00 08 00";
@@ -46,13 +46,13 @@ std::string OneAdapter(const std::string& drives) { return R"({"adapters": [{"de
 
 struct Rig {
   explicit Rig(const std::string& json) : sim(testing::SimBus(json)), program{*sim, *sim} {
-    window::StartUp(form, program);
+    app::StartUp(form, program);
     sim->ClearSent();
   }
   // INFO on the selected entry; returns the error text, or "" when none was raised.
   std::string Info() {
     try {
-      window::InfoCommand(form, program);
+      app::InfoCommand(form, program);
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -64,7 +64,7 @@ struct Rig {
     return out;
   }
   std::unique_ptr<scsi::SimulatedManager> sim;
-  window::Program program;
+  app::Program program;
   HeadlessForm form;
 };
 
@@ -251,13 +251,13 @@ TEST(InfoCommand, ShortAnswersReadAsZero) {
 }
 
 TEST(ParseDriveEntry, ReadsTheDigitsBetweenTheMarks) {
-  EXPECT_EQ(window::ParseDriveEntry(" [0:1]  A B C"), std::pair(0, 1));
-  EXPECT_EQ(window::ParseDriveEntry(" [12:6]  A B C"), std::pair(12, 6));
-  EXPECT_EQ(window::ParseDriveEntry(" [255:255]  [9:9]"), std::pair(255, 255));
-  EXPECT_EQ(window::ParseDriveEntry(""), std::nullopt);
-  EXPECT_EQ(window::ParseDriveEntry(" [x:1]"), std::nullopt);
-  EXPECT_EQ(window::ParseDriveEntry(" [1:]"), std::nullopt);
-  EXPECT_THROW(window::ParseDriveEntry(" [99999999999:1]"), RangeError);
+  EXPECT_EQ(app::ParseDriveEntry(" [0:1]  A B C"), std::pair(0, 1));
+  EXPECT_EQ(app::ParseDriveEntry(" [12:6]  A B C"), std::pair(12, 6));
+  EXPECT_EQ(app::ParseDriveEntry(" [255:255]  [9:9]"), std::pair(255, 255));
+  EXPECT_EQ(app::ParseDriveEntry(""), std::nullopt);
+  EXPECT_EQ(app::ParseDriveEntry(" [x:1]"), std::nullopt);
+  EXPECT_EQ(app::ParseDriveEntry(" [1:]"), std::nullopt);
+  EXPECT_THROW(app::ParseDriveEntry(" [99999999999:1]"), RangeError);
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(EveryPath, StartUpsThatStopEarly) {
   {
     Rig rig(HardeningBus("aspi-incomplete.json"));
     EXPECT_EQ(rig.StartUp(), "");
-    EXPECT_THAT(rig.form.StatusLog(), ElementsAre(window::kAspiMissingLine));
+    EXPECT_THAT(rig.form.StatusLog(), ElementsAre(app::kAspiMissingLine));
     EXPECT_FALSE(rig.form.infoEnabled);
     EXPECT_THAT(rig.sim->Sent(), IsEmpty());
   }
@@ -142,7 +142,7 @@ TEST(EveryPath, StartUpsThatStopEarly) {
     rig.sim->ClearSent();
     rig.form.report = {"left over"};
     rig.form.selected.reset();
-    window::InfoCommand(rig.form, rig.program);
+    app::InfoCommand(rig.form, rig.program);
     EXPECT_THAT(rig.form.report, IsEmpty());
     EXPECT_THAT(rig.sim->Sent(), IsEmpty());
   }

@@ -34,7 +34,7 @@ Rig::Rig(scsi::BusDescription bus)
 
 std::string Rig::StartUp() {
   try {
-    window::StartUp(form, program);
+    app::StartUp(form, program);
   } catch (const std::exception& e) {
     return e.what();
   }
@@ -45,7 +45,7 @@ Outcome Rig::Info(int entry) {
   form.SelectDriveEntry(entry);
   Outcome out;
   try {
-    window::InfoCommand(form, program);
+    app::InfoCommand(form, program);
   } catch (const std::exception& e) {
     out.error = e.what();
   }

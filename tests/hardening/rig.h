@@ -13,8 +13,8 @@
 
 #include "scsi/bus_description.h"
 #include "scsi/simulated_manager.h"
-#include "window/handlers.h"
-#include "window/headless_form.h"
+#include "app/handlers.h"
+#include "app/headless_form.h"
 
 namespace orvane::hardening {
 
@@ -38,8 +38,8 @@ class Rig {
   Outcome Info(int entry);
 
   std::unique_ptr<scsi::SimulatedManager> sim;
-  window::Program program;
-  window::HeadlessForm form;
+  app::Program program;
+  app::HeadlessForm form;
 };
 
 // A bus file of tests/hardening/buses.

@@ -13,9 +13,9 @@
 #include "report/report.h"
 #include "scsi/bus_description.h"
 #include "scsi/simulated_manager.h"
-#include "window/gauge.h"
-#include "window/handlers.h"
-#include "window/tform1.h"
+#include "window_qt/gauge.h"
+#include "app/handlers.h"
+#include "window_qt/tform1.h"
 
 namespace orvane {
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::string> MemoLinesOf(const QPlainTextEdit* memo) {
 
 report::BusReport FromWindow(const scsi::BusDescription& bus) {
   scsi::SimulatedManager sim(bus);
-  window::Program program(sim, sim);
+  app::Program program(sim, sim);
   std::string lastError;
   window::TForm1 form(program, [&](const QString& text) { lastError = text.toStdString(); });
 
@@ -45,7 +45,7 @@ report::BusReport FromWindow(const scsi::BusDescription& bus) {
     form.Button1->click();
     report::DriveReport d;
     d.entry = form.ComboBox1->currentText().toLatin1().toStdString();
-    if (auto address = window::ParseDriveEntry(d.entry)) std::tie(d.hostAdapter, d.targetId) = *address;
+    if (auto address = app::ParseDriveEntry(d.entry)) std::tie(d.hostAdapter, d.targetId) = *address;
     d.report = MemoLinesOf(form.Memo1);
     d.gaugeMax = form.Gauge1->State().MaxValue();
     d.gaugeProgress = form.Gauge1->State().Progress();

@@ -1,4 +1,4 @@
-#include "scsi/sg_manager.h"
+#include "scsi/linux/sg_manager.h"
 
 #include <fcntl.h>
 #include <gmock/gmock.h>

@@ -4,8 +4,8 @@
 
 #include <QApplication>
 
-#include "window/fonts.h"
-#include "window/handlers.h"
+#include "window_qt/fonts.h"
+#include "app/handlers.h"
 
 int main(int argc, char** argv) {
   // Offscreen; a variant given in the environment (a screen of twice the
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
-  const auto title = orvane::window::kApplicationTitle;
+  const auto title = orvane::app::kApplicationTitle;
   QApplication::setApplicationName(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
   orvane::window::RegisterFonts();
   return RUN_ALL_TESTS();

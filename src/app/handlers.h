@@ -12,9 +12,9 @@
 #include "scsi/discovery.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
-#include "window/form.h"
+#include "app/form.h"
 
-namespace orvane::window {
+namespace orvane::app {
 
 inline constexpr std::string_view kCaption = " Orvane v1.3";
 inline constexpr std::string_view kApplicationTitle = "Orvane";
@@ -49,4 +49,4 @@ void StartUp(Form& form, Program& program);
 // to the caller, which shows them in the error box.
 void InfoCommand(Form& form, Program& program);
 
-}  // namespace orvane::window
+}  // namespace orvane::app

@@ -1,4 +1,4 @@
-#include "window/fonts.h"
+#include "window_qt/fonts.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "window/gauge.h"
+#include "window_qt/gauge.h"
 
 #include <QAccessible>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
 
-#include "window/gauge_accessible.h"
+#include "window_qt/gauge_accessible.h"
 
 namespace orvane::window {
 

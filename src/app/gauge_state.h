@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace orvane::window {
+namespace orvane::app {
 
 // The gauge's refusal of a maximum below its minimum:
 // "Value must be between 1 and 2147483647".
@@ -37,4 +37,4 @@ class GaugeState {
   std::int32_t progress_ = 0;
 };
 
-}  // namespace orvane::window
+}  // namespace orvane::app

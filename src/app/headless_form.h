@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "window/form.h"
-#include "window/gauge_state.h"
+#include "app/form.h"
+#include "app/gauge_state.h"
 
-namespace orvane::window {
+namespace orvane::app {
 
 class HeadlessForm final : public Form {
  public:
@@ -53,4 +53,4 @@ class HeadlessForm final : public Form {
   VectorLines status_;
 };
 
-}  // namespace orvane::window
+}  // namespace orvane::app

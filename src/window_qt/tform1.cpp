@@ -1,4 +1,4 @@
-#include "window/tform1.h"
+#include "window_qt/tform1.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -17,8 +17,8 @@
 #include <QWindow>
 #include <exception>
 
-#include "window/fonts.h"
-#include "window/gauge.h"
+#include "window_qt/fonts.h"
+#include "window_qt/gauge.h"
 
 namespace orvane::window {
 namespace {
@@ -46,7 +46,7 @@ QPlainTextEdit* MakeMemo(QWidget* parent, const char* name) {
   return memo;
 }
 
-QColor ToQColor(Rgb c) { return QColor(c.r, c.g, c.b); }
+QColor ToQColor(app::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 // The Wine faces come out right only at the density they were made for.
 // MS Sans Serif holds bitmaps alone (13, 16 and 20 pixels high), which do
@@ -73,7 +73,7 @@ QFont DensityBoldFont(qreal devicePixelRatio) {
 }  // namespace
 
 void ShowErrorBox(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle.data(), kApplicationTitle.size()), text,
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(app::kApplicationTitle.data(), app::kApplicationTitle.size()), text,
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
@@ -113,7 +113,7 @@ MemoLines::Batch::~Batch() {
   lines_.batched_.clear();
 }
 
-TForm1::TForm1(Program& program, ErrorDisplay errorDisplay, QWidget* parent)
+TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, QWidget* parent)
     : QWidget(parent),
       Memo(MakeMemo(this, "Memo")),
       ComboBox1(new QComboBox(this)),
@@ -225,11 +225,11 @@ void TForm1::FormCreate() {
     // System menu and minimise; no maximise button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(QString::fromLatin1(kCaption.data(), static_cast<qsizetype>(kCaption.size())));
+    setWindowTitle(QString::fromLatin1(app::kCaption.data(), static_cast<qsizetype>(app::kCaption.size())));
     // The bus listing goes into the status log at once, also when start-up
     // ends in an error.
     const MemoLines::Batch listing(statusLines_);
-    StartUp(*this, program_);
+    app::StartUp(*this, program_);
   });
 }
 
@@ -238,7 +238,7 @@ void TForm1::Button1Click() {
     // The report goes into Memo1 at once, also when the command ends in an
     // error.
     const MemoLines::Batch report(reportLines_);
-    InfoCommand(*this, program_);
+    app::InfoCommand(*this, program_);
   });
 }
 
@@ -278,7 +278,7 @@ std::string TForm1::SelectedDriveText() const {
 
 void TForm1::SetInfoEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
-void TForm1::SetGaugeColors(Rgb back, Rgb fore) {
+void TForm1::SetGaugeColors(app::Rgb back, app::Rgb fore) {
   Gauge1->SetBackColor(ToQColor(back));
   Gauge1->SetForeColor(ToQColor(fore));
 }

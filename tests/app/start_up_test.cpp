@@ -2,11 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "start_up_cases.h"
-#include "window/handlers.h"
-#include "window/headless_form.h"
+#include "app/start_up_cases.h"
+#include "app/handlers.h"
+#include "app/headless_form.h"
 
-namespace orvane::window {
+namespace orvane::app {
 namespace {
 
 using testing::StartUpCase;
@@ -47,4 +47,4 @@ TEST(StartUpHeadless, FailedInstallCheckSendsNothing) {
 }
 
 }  // namespace
-}  // namespace orvane::window
+}  // namespace orvane::app

@@ -1,10 +1,10 @@
-#include "window/gauge_state.h"
+#include "app/gauge_state.h"
 
 #include <fmt/format.h>
 
 #include <limits>
 
-namespace orvane::window {
+namespace orvane::app {
 
 bool GaugeState::SetMaxValue(std::int32_t value) {
   if (value == max_) return false;
@@ -35,4 +35,4 @@ int GaugeState::Percent() const {
                           (static_cast<std::int64_t>(max_) - min_));
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::app

@@ -33,7 +33,9 @@
 #include <vector>
 
 #include "scsi/srb.h"
+#include "scsi/real_drives.h"
 #include "scsi/win32.h"
+#include "scsi/real_drives.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::scsi {
@@ -140,11 +142,16 @@ class LinuxWin32 final : public Win32 {
   bool FileExists(std::string_view path) override;
 };
 
-// What the programs bind when they run on the machine's own drives.
-struct RealDrives {
-  SgManager manager;
-  LinuxWin32 platform;
+// What the programs bind when they run on this machine's own drives.
+class SgRealDrives final : public RealDrives {
+ public:
+  Wnaspi32& Manager() override { return manager_; }
+  Win32& Platform() override { return platform_; }
+  std::vector<std::string> PermissionHints() const override { return manager_.PermissionHints(); }
+
+ private:
+  SgManager manager_;
+  LinuxWin32 platform_;
 };
-std::unique_ptr<RealDrives> MakeRealDriveManager();
 
 }  // namespace orvane::scsi

@@ -9,9 +9,9 @@
 
 #include "disc/report_target.h"
 #include "scsi/lines.h"
-#include "window/gauge_state.h"
+#include "app/gauge_state.h"
 
-namespace orvane::window {
+namespace orvane::app {
 
 // The gauge colours start-up sets: rest (BackColor) and done part (ForeColor).
 struct Rgb {
@@ -41,4 +41,4 @@ class Form : public disc::ReportTarget {
   virtual void SetGaugeProgress(std::int32_t progress) = 0;
 };
 
-}  // namespace orvane::window
+}  // namespace orvane::app

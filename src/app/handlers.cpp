@@ -1,4 +1,4 @@
-#include "window/handlers.h"
+#include "app/handlers.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include "scsi/aspi.h"
 #include "scsi/range_error.h"
 
-namespace orvane::window {
+namespace orvane::app {
 
 std::string DriveEntry(const scsi::DiskDevices& drive) {
   // The device name is device text: appended as it stands.
@@ -68,4 +68,4 @@ void InfoCommand(Form& form, Program& program) {
   disc::ReadAtip(program.disc, form, hostAdapter, targetId);
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::app

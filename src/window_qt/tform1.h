@@ -20,8 +20,8 @@
 #include <functional>
 
 #include "scsi/lines.h"
-#include "window/form.h"
-#include "window/handlers.h"
+#include "app/form.h"
+#include "app/handlers.h"
 
 class QComboBox;
 class QGroupBox;
@@ -68,7 +68,7 @@ class MemoLines final : public LineList {
   QString batched_;
 };
 
-class TForm1 final : public QWidget, public Form {
+class TForm1 final : public QWidget, public app::Form {
   Q_OBJECT
 
  public:
@@ -77,7 +77,7 @@ class TForm1 final : public QWidget, public Form {
   static constexpr int kOuterHeight = 407;
 
   // Builds the window and its controls, then runs FormCreate.
-  explicit TForm1(Program& program, ErrorDisplay errorDisplay = ShowErrorBox, QWidget* parent = nullptr);
+  explicit TForm1(app::Program& program, ErrorDisplay errorDisplay = ShowErrorBox, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, in the order the window declares them.
@@ -103,7 +103,7 @@ class TForm1 final : public QWidget, public Form {
   void SelectDriveEntry(int index) override;
   std::string SelectedDriveText() const override;
   void SetInfoEnabled(bool enabled) override;
-  void SetGaugeColors(Rgb back, Rgb fore) override;
+  void SetGaugeColors(app::Rgb back, app::Rgb fore) override;
   void SetGaugeProgress(std::int32_t progress) override;
 
  protected:
@@ -124,7 +124,7 @@ class TForm1 final : public QWidget, public Form {
   // pixels.
   void FitOuterSize();
 
-  Program& program_;
+  app::Program& program_;
   ErrorDisplay errorDisplay_;
   MemoLines statusLines_;
   MemoLines reportLines_;

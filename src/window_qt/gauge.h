@@ -16,7 +16,7 @@
 #include <QWidget>
 #include <cstdint>
 
-#include "window/gauge_state.h"
+#include "app/gauge_state.h"
 
 namespace orvane::window {
 
@@ -26,7 +26,7 @@ class Gauge final : public QWidget {
  public:
   explicit Gauge(QWidget* parent = nullptr);
 
-  const GaugeState& State() const { return state_; }
+  const app::GaugeState& State() const { return state_; }
   int Percent() const { return state_.Percent(); }
   QColor BackColor() const { return backColor_; }
   QColor ForeColor() const { return foreColor_; }
@@ -46,7 +46,7 @@ class Gauge final : public QWidget {
  private:
   void PercentChanged();
 
-  GaugeState state_;
+  app::GaugeState state_;
   // Until start-up sets its own, the colours of the stock component.
   QColor backColor_ = Qt::white;
   QColor foreColor_ = Qt::black;

@@ -1,11 +1,11 @@
-#include "window/gauge_state.h"
+#include "app/gauge_state.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 
-namespace orvane::window {
+namespace orvane::app {
 namespace {
 
 struct SpaceCase {
@@ -98,4 +98,4 @@ TEST(GaugeState, MaximumEqualToTheMinimumIsAccepted) {
 }
 
 }  // namespace
-}  // namespace orvane::window
+}  // namespace orvane::app

@@ -1,5 +1,5 @@
 // The gauge's picture, read back pixel by pixel.
-#include "window/gauge.h"
+#include "window_qt/gauge.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,14 @@
 #include <QImage>
 #include <QString>
 
-#include "window/fonts.h"
-#include "window/form.h"
+#include "window_qt/fonts.h"
+#include "app/form.h"
 
 namespace orvane::window {
 namespace {
 
-const QColor kBack(kGaugeBackColor.r, kGaugeBackColor.g, kGaugeBackColor.b);
-const QColor kFore(kGaugeForeColor.r, kGaugeForeColor.g, kGaugeForeColor.b);
+const QColor kBack(app::kGaugeBackColor.r, app::kGaugeBackColor.g, app::kGaugeBackColor.b);
+const QColor kFore(app::kGaugeForeColor.r, app::kGaugeForeColor.g, app::kGaugeForeColor.b);
 constexpr int kWidth = 344;
 constexpr int kHeight = 16;
 
@@ -110,7 +110,7 @@ TEST(Gauge, RefusedMaximumLeavesThePicture) {
   Gauge gauge;
   gauge.SetMaxValue(200);
   gauge.SetProgress(99);
-  EXPECT_THROW(gauge.SetMaxValue(-150), GaugeRangeError);
+  EXPECT_THROW(gauge.SetMaxValue(-150), app::GaugeRangeError);
   EXPECT_EQ(gauge.State().MaxValue(), 200);
   EXPECT_EQ(gauge.Percent(), 49);
   EXPECT_EQ(gauge.focusPolicy(), Qt::NoFocus);
@@ -149,7 +149,7 @@ TEST(GaugeAccessibility, AProgressBarWhoseValueIsThePercentage) {
   // A refused maximum leaves the value; assistive tools cannot set it.
   gauge.SetMaxValue(200);
   gauge.SetProgress(99);
-  EXPECT_THROW(gauge.SetMaxValue(-150), GaugeRangeError);
+  EXPECT_THROW(gauge.SetMaxValue(-150), app::GaugeRangeError);
   EXPECT_EQ(value->currentValue().toInt(), 49);
   value->setCurrentValue(70);
   EXPECT_EQ(gauge.Percent(), 49);

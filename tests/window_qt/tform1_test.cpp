@@ -1,6 +1,6 @@
 // The window: its settings and controls, start-up and INFO through its
 // controls, and errors raised inside its handlers.
-#include "window/tform1.h"
+#include "window_qt/tform1.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,11 +22,11 @@
 #include <memory>
 #include <stdexcept>
 
-#include "start_up_cases.h"
+#include "app/start_up_cases.h"
 #include "support/sim_bus.h"
-#include "window/fonts.h"
-#include "window/gauge.h"
-#include "window/headless_form.h"
+#include "window_qt/fonts.h"
+#include "window_qt/gauge.h"
+#include "app/headless_form.h"
 
 namespace orvane::window {
 namespace {
@@ -52,7 +52,7 @@ struct Window {
     form = std::make_unique<TForm1>(program, [this](const QString& text) { errors.push_back(text); });
   }
   std::unique_ptr<scsi::SimulatedManager> sim;
-  Program program;
+  app::Program program;
   std::vector<QString> errors;
   std::unique_ptr<TForm1> form;
 };
@@ -69,9 +69,9 @@ TEST_P(StartUpWindow, EndsAsTheHeadlessFormDoes) {
   TForm1& form = *w.form;
 
   auto headlessSim = testing::SimBus(c.json);
-  Program headlessProgram(*headlessSim, *headlessSim);
-  HeadlessForm headless;
-  StartUp(headless, headlessProgram);
+  app::Program headlessProgram(*headlessSim, *headlessSim);
+  app::HeadlessForm headless;
+  app::StartUp(headless, headlessProgram);
 
   EXPECT_EQ(Lines(form.Memo), headless.StatusLog());
   if (!c.status.empty()) {
@@ -300,7 +300,7 @@ QStringList Labels(QAccessibleInterface* iface) {
 // gauge's percentage as its value.
 TEST(TForm1, EveryControlHasAnAccessibleName) {
   scsi::SimulatedManager sim(scsi::SampleBus());
-  Program program(sim, sim);
+  app::Program program(sim, sim);
   TForm1 form(program, [](const QString&) {});
   ASSERT_GE(form.ComboBox1->count(), 1);
   struct Expected {
@@ -402,12 +402,12 @@ TEST(TForm1, DeviceTextIsShownAsItStands) {
 
 TEST(TForm1, InfoAddressesTheSelectedDrive) {
   scsi::SimulatedManager sim(scsi::SampleBus());
-  Program program(sim, sim);
+  app::Program program(sim, sim);
   std::vector<QString> errors;
   TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
   ASSERT_GE(form.ComboBox1->count(), 2);
   form.ComboBox1->setCurrentIndex(1);
-  const auto address = ParseDriveEntry(form.SelectedDriveText());
+  const auto address = app::ParseDriveEntry(form.SelectedDriveText());
   ASSERT_TRUE(address);
 
   sim.ClearSent();
@@ -481,7 +481,7 @@ class BrokenManager final : public scsi::Wnaspi32 {
 TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   auto platform = testing::SimBus(R"({"adapters": []})");
   BrokenManager broken;
-  Program program(broken, *platform);
+  app::Program program(broken, *platform);
   std::vector<QString> errors;
   TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
 
@@ -528,7 +528,7 @@ TEST(TForm1, LinesBeforeAnErrorAreShownWithIt) {
   // time the error is shown, and stays there.
   scsi::SimulatedManager sim(scsi::SampleBus());
   FailingOnRequest failing(sim);
-  Program program(failing, sim);
+  app::Program program(failing, sim);
   std::vector<std::vector<std::string>> shownWith;
   const char* area = "Memo";
   failing.FailOn(4);  // the scan's fourth request
@@ -555,7 +555,7 @@ TEST(TForm1, LinesBeforeAnErrorAreShownWithIt) {
 TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
   auto platform = testing::SimBus(R"({"adapters": []})");
   BrokenManager broken;
-  Program program(broken, *platform);
+  app::Program program(broken, *platform);
 
   struct Seen {
     bool found = false;

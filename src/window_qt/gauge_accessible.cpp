@@ -1,6 +1,6 @@
-#include "window/gauge_accessible.h"
+#include "window_qt/gauge_accessible.h"
 
-#include "window/gauge.h"
+#include "window_qt/gauge.h"
 
 namespace orvane::window {
 

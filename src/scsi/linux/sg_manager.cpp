@@ -1,4 +1,4 @@
-#include "scsi/sg_manager.h"
+#include "scsi/linux/sg_manager.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -423,6 +423,6 @@ bool LinuxWin32::GetVersionExA(OSVERSIONINFOA* info) {
 
 bool LinuxWin32::FileExists(std::string_view) { return false; }
 
-std::unique_ptr<RealDrives> MakeRealDriveManager() { return std::make_unique<RealDrives>(); }
+std::unique_ptr<RealDrives> MakeRealDriveManager() { return std::make_unique<SgRealDrives>(); }
 
 }  // namespace orvane::scsi

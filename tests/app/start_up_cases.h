@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/sim_bus.h"
-#include "window/handlers.h"
+#include "app/handlers.h"
 
 namespace orvane::testing {
 
@@ -40,7 +40,7 @@ inline std::vector<StartUpCase> StartUpCases() {
        false,
        {},
        -1,
-       {std::string(window::kAspiMissingLine)}},
+       {std::string(app::kAspiMissingLine)}},
       {"NoCdrom",
        R"({"adapters": [{"identifier": "A", "devices": [{"target": 0, "inquiry": {"data": ")" +
            InquiryHex(0, "VENDOR-D", "HARD DISK 000001", "2.00") + R"("}}]}]})",

@@ -1,14 +1,14 @@
-#include "window/application.h"
+#include "window_qt/application.h"
 
 #include <QApplication>
 #include <fontconfig/fontconfig.h>
 
 #include <thread>
 
-#include "window/first_paint.h"
-#include "window/fonts.h"
-#include "window/handlers.h"
-#include "window/tform1.h"
+#include "window_qt/first_paint.h"
+#include "window_qt/fonts.h"
+#include "app/handlers.h"
+#include "window_qt/tform1.h"
 
 namespace orvane::window {
 
@@ -23,7 +23,7 @@ int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& wi
   fontconfig.join();
   // The application name, not its display name: Qt would append a display
   // name to every window caption.
-  QApplication::setApplicationName(QString::fromLatin1(kApplicationTitle.data(), kApplicationTitle.size()));
+  QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle.data(), app::kApplicationTitle.size()));
   RegisterFonts();
   // The application's font is the window's text face. A text area lays its
   // still empty document out in the application's font as it is made: with
@@ -31,7 +31,7 @@ int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& wi
   // it as well.
   QApplication::setFont(TahomaFont());
 
-  Program program(aspi, win);
+  app::Program program(aspi, win);
   TForm1 Form1(program);
   if (afterStartUp) afterStartUp();
   InstallFirstPaintProbe(Form1);
