@@ -18,6 +18,8 @@ packages=(
   qemu-system-x86 qemu-system-data busybox-static xorriso cpio kmod xz-utils python3
   # hardening: libFuzzer targets (clang and its runtime), the leak check
   clang libclang-rt-dev valgrind
+  # the Windows programs: cross compiler, Wine to test them, the installer
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip
 )
 
 sudo=""

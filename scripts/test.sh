@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test.
+# Installs what is needed, builds, and runs every test: the Linux build,
+# then the Windows build under Wine.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -7,3 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORVANE_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+
+# The Windows programs, cross-built and tested under Wine.
+"$root/scripts/build-windows.sh"
+ctest --test-dir "${ORVANE_WIN_BUILD_DIR:-$root/build-win}" --output-on-failure -j"$(nproc)"

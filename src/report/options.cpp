@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include <string_view>
+
 namespace orvane::report {
 
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
@@ -32,7 +34,14 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         break;
       case kSample: options.sample = true; break;
       case kJson: options.json = true; break;
-      case ':': return noBusFile;  // --bus is the one option with a value
+      case ':': {
+        // --bus is the one option with a value. glibc reports a value given
+        // to a flag ("--json=yes") as '?', mingw-w64's getopt as ':'.
+        const std::string_view word = argv[optind - 1];
+        const std::string_view name = word.substr(0, word.find('='));
+        if (name.size() > 2 && std::string_view("--bus").starts_with(name)) return noBusFile;
+        return UsageError{"unknown option '" + std::string(word) + "'"};
+      }
       default: {
         // An unknown letter is in optopt; for a long option (unknown, or
         // given a value it does not take) the word is the one just read.

@@ -48,7 +48,7 @@ scsi::BusDescription HardeningBus(std::string_view fileName);
 // Heap bytes the program holds right now, from whichever allocator is in use
 // (the sanitizer's, or glibc's).
 std::size_t HeapInUse();
-// Resident set size in bytes, from /proc/self/statm.
+// Resident set size (the working set) in bytes.
 std::size_t ResidentBytes();
 
 }  // namespace orvane::hardening
