@@ -35,7 +35,6 @@
 #include "scsi/srb.h"
 #include "scsi/real_drives.h"
 #include "scsi/win32.h"
-#include "scsi/real_drives.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::scsi {
