@@ -5,13 +5,15 @@
 namespace orvane::report {
 
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
-  enum : int { kBus = 256, kSample, kJson, kVersion };
+  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce };
   static const option kLong[] = {
       {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, kVersion},
       {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
-      {"json", no_argument, nullptr, kJson},   {nullptr, 0, nullptr, 0},
+      {"json", no_argument, nullptr, kJson},   {"record", required_argument, nullptr, kRecord},
+      {"force", no_argument, nullptr, kForce}, {nullptr, 0, nullptr, 0},
   };
   const UsageError noBusFile{"--bus needs a file"};
+  const UsageError noRecordFile{"--record needs a file"};
   Options options;
   bool busGiven = false;
   // "+": stop at the first word that is not an option instead of reordering
@@ -32,7 +34,12 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         break;
       case kSample: options.sample = true; break;
       case kJson: options.json = true; break;
-      case ':': return noBusFile;  // --bus is the one option with a value
+      case kRecord:
+        options.recordFile = optarg;
+        if (options.recordFile.empty()) return noRecordFile;
+        break;
+      case kForce: options.force = true; break;
+      case ':': return optopt == kRecord ? noRecordFile : noBusFile;
       default: {
         // An unknown letter is in optopt; for a long option (unknown, or
         // given a value it does not take) the word is the one just read.
@@ -44,6 +51,7 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
   }
   if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
   if (busGiven && options.sample) return UsageError{"--bus and --sample cannot be used together"};
+  if (options.force && options.recordFile.empty()) return UsageError{"--force is for --record"};
   return options;
 }
 

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -77,6 +78,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   BusDescription bus_;
   std::vector<std::vector<std::uint8_t>> sent_;
   bool recording_ = true;
+  // How many commands each device has been sent of each kind, keyed by the
+  // device's replies for that kind: the next one gets the reply after.
+  std::map<const Replies*, std::size_t> served_;
 
   std::uint32_t lateMaxUs_ = 0;
   std::mt19937 lateRandom_;

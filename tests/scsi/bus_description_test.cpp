@@ -38,10 +38,10 @@ TEST(BusDescription, ReadsEveryMember) {
   EXPECT_EQ(d.target, 2);
   EXPECT_EQ(d.lun, 1);
   EXPECT_EQ(d.delay_us, 10u);
-  EXPECT_EQ(d.inquiry->bytes, (std::vector<std::uint8_t>{0x05, 0x80}));
-  EXPECT_EQ(d.read_capacity->kind, Reply::Kind::Sense);
-  EXPECT_EQ(d.read_disc_information->kind, Reply::Kind::Error);
-  EXPECT_EQ(d.read_atip->kind, Reply::Kind::Aborted);
+  EXPECT_EQ(d.inquiry.First().bytes, (std::vector<std::uint8_t>{0x05, 0x80}));
+  EXPECT_EQ(d.read_capacity.First().kind, Reply::Kind::Sense);
+  EXPECT_EQ(d.read_disc_information.First().kind, Reply::Kind::Error);
+  EXPECT_EQ(d.read_atip.First().kind, Reply::Kind::Aborted);
   EXPECT_EQ(bus.adapters[2].identifier[15], 0x4F);  // cut at 16 bytes
 }
 
@@ -114,7 +114,7 @@ TEST(SampleBus, HoldsTheDrivesTheDemoShows) {
   VectorLines lines;
   CdromDrives drives;
   ScanScsiBus(sim, lines, drives);
-  EXPECT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives.size(), 4u);
   EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "ASPI Error at Hostadapter 1"), lines.lines.end());
 }
 
