@@ -109,7 +109,7 @@ unsigned RecordingManager::GetWindowsDirectoryA(char* buffer, unsigned size) {
   SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
   if (length < size) {
     // The whole text the length counts, NULs inside and all.
-    p.windows_directory.assign(buffer, length);
+    if (buffer) p.windows_directory.assign(buffer, length);
   } else {
     // The buffer was too small and nothing was written: a directory as long
     // as the buffer is refused the same way.
