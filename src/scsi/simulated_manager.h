@@ -1,7 +1,8 @@
 // An ASPI manager over a simulated bus, for tests, demos and users without a
 // drive. It answers the two entry points and the three Windows calls of the
 // installation check from a BusDescription, and records every block it is
-// sent so that tests can look at the fields.
+// sent so that tests can look at the fields. A device's replies to each kind
+// of command are given in turn, the last one repeating (see Replies).
 //
 // SC_EXEC_SCSI_CMD completes before SendASPI32Command returns, except for a
 // device with a delay: then the call returns with SS_PENDING and a worker
