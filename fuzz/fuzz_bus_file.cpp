@@ -9,7 +9,10 @@
 //  - start-up and INFO on every drive of an accepted bus (delays left out)
 //    run to the end, and the JSON and text reports are made, with
 //    nothing raised but the gauge's refusal and the range error, each kept
-//    per drive.
+//    per drive;
+//  - what the program saw, recorded through the recorder, is written as a
+//    bus file that the reader accepts, and the report on that recording is
+//    the report that made it, byte for byte.
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -20,6 +23,8 @@
 #include "fuzz_support.h"
 #include "report/report.h"
 #include "scsi/bus_description.h"
+#include "scsi/bus_file_writer.h"
+#include "scsi/recording_manager.h"
 #include "scsi/simulated_manager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -48,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   scsi::SimulatedManager sim(std::move(bus));
-  const report::BusReport result = report::RunReport(sim, sim);
+  scsi::RecordingManager recorder(sim, sim);
+  const report::BusReport result = report::RunReport(recorder, recorder);
   for (const auto& drive : result.drives)
     if (drive.error && *drive.error != "Value must be between 1 and 2147483647" && *drive.error != "Range check error")
       Violated("unexpected error", *drive.error);
@@ -56,5 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (report::ToJson(result).empty()) Violated("empty JSON report");
   if (report::ToText(result).empty() != (result.statusLog.empty() && result.drives.empty()))
     Violated("text report empty or not as the listing is");
+
+  const std::string recording = scsi::BusDescriptionJson(recorder.Recording());
+  try {
+    scsi::SimulatedManager replay(scsi::ParseBusDescription(recording, kName));
+    if (report::ToJson(report::RunReport(replay, replay)) != report::ToJson(result))
+      Violated("the recording replays to another report", recording);
+  } catch (const scsi::BusFileError& e) {
+    Violated("the reader refuses a recording", std::string(e.what()) + "\n" + recording);
+  }
   return 0;
 }

@@ -64,11 +64,11 @@ void Expected(const scsi::BusDescription& bus, std::vector<std::string>& lines, 
           break;
         }
       if (!device) continue;
-      if (!device->inquiry || device->inquiry->kind != scsi::Reply::Kind::Data) {
+      if (device->inquiry.empty() || device->inquiry.First().kind != scsi::Reply::Kind::Data) {
         lines.push_back("  Inquiry failed..??");
         continue;
       }
-      std::vector<std::uint8_t> answer = device->inquiry->bytes;
+      std::vector<std::uint8_t> answer = device->inquiry.First().bytes;
       answer.resize(36, 0);  // what the drive did not send reads as zero; more is not taken
       const int type = answer[0] & 0x1F;
       const std::string name = Text(&answer[8], 8) + " " + Text(&answer[16], 16) + " " + Text(&answer[32], 4);

@@ -7,13 +7,15 @@
 namespace orvane::report {
 
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
-  enum : int { kBus = 256, kSample, kJson, kVersion };
+  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce };
   static const option kLong[] = {
       {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, kVersion},
       {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
-      {"json", no_argument, nullptr, kJson},   {nullptr, 0, nullptr, 0},
+      {"json", no_argument, nullptr, kJson},   {"record", required_argument, nullptr, kRecord},
+      {"force", no_argument, nullptr, kForce}, {nullptr, 0, nullptr, 0},
   };
   const UsageError noBusFile{"--bus needs a file"};
+  const UsageError noRecordFile{"--record needs a file"};
   Options options;
   bool busGiven = false;
   // "+": stop at the first word that is not an option instead of reordering
@@ -34,12 +36,20 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         break;
       case kSample: options.sample = true; break;
       case kJson: options.json = true; break;
+      case kRecord:
+        options.recordFile = optarg;
+        if (options.recordFile.empty()) return noRecordFile;
+        break;
+      case kForce: options.force = true; break;
       case ':': {
-        // --bus is the one option with a value. glibc reports a value given
-        // to a flag ("--json=yes") as '?', mingw-w64's getopt as ':'.
+        // A value is missing: told apart by the word just read, since
+        // glibc reports a value given to a flag ("--json=yes") as '?' and
+        // mingw-w64's getopt as ':', and only glibc sets optopt for a long option.
         const std::string_view word = argv[optind - 1];
         const std::string_view name = word.substr(0, word.find('='));
-        if (name.size() > 2 && std::string_view("--bus").starts_with(name)) return noBusFile;
+        const auto abbreviates = [&](std::string_view option) { return name.size() > 2 && option.starts_with(name); };
+        if (abbreviates("--bus")) return noBusFile;
+        if (abbreviates("--record")) return noRecordFile;
         return UsageError{"unknown option '" + std::string(word) + "'"};
       }
       default: {
@@ -53,6 +63,7 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
   }
   if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
   if (busGiven && options.sample) return UsageError{"--bus and --sample cannot be used together"};
+  if (options.force && options.recordFile.empty()) return UsageError{"--force is for --record"};
   return options;
 }
 

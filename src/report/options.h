@@ -12,6 +12,8 @@ struct Options {
   std::string busFile;  // --bus FILE; empty: not given
   bool sample = false;  // --sample
   bool json = false;    // --json
+  std::string recordFile;  // --record FILE; empty: not given
+  bool force = false;      // --force: --record may replace an existing file
 };
 
 // What is wrong with a command line, for a message on stderr.
@@ -20,7 +22,7 @@ struct UsageError {
 };
 
 // Reads argv (argv[0] is the program). Options may come in any order and
-// --bus takes its file as the next word or after "=". The first of --help
+// --bus and --record take their file as the next word or after "=". The first of --help
 // and --version wins over everything after it, as long as what comes before
 // it is valid.
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv);
@@ -28,13 +30,16 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv);
 inline constexpr const char* kVersionText = "orvane-report 1.3\n";
 inline constexpr const char* kHelpText =
     "Prints the SCSI bus listing and a report of the disc in every CD-ROM drive.\n"
-    "Usage: orvane-report [--bus FILE | --sample] [--json]\n"
+    "Usage: orvane-report [--bus FILE | --sample] [--json] [--record FILE [--force]]\n"
     "\n"
     "Options:\n"
     "  -h, --help    Print this help message and exit\n"
     "  --version     Print the version and exit\n"
     "  --bus FILE    Use a simulated bus described by this JSON file\n"
     "  --sample      Use the built-in sample bus instead of this machine's drives\n"
-    "  --json        Print JSON instead of text\n";
+    "  --json        Print JSON instead of text\n"
+    "  --record FILE Also write what the drives answered as a bus file, which\n"
+    "                --bus FILE and orvane-demo FILE replay\n"
+    "  --force       Let --record replace an existing file\n";
 
 }  // namespace orvane::report

@@ -1,15 +1,20 @@
 // orvane-report: the bus listing and every CD-ROM drive's report, for a
 // terminal or as JSON. It runs on this machine's drives, or on a simulated
-// bus: the built-in sample (--sample) or a bus file (--bus FILE).
+// bus: the built-in sample (--sample) or a bus file (--bus FILE). With
+// --record FILE it also writes what the drives answered as a bus file.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 
 #include "report/options.h"
 #include "report/report.h"
 #include "scsi/bus_description.h"
+#include "scsi/bus_file_writer.h"
 #include "scsi/real_drives.h"
+#include "scsi/recording_manager.h"
 #include "scsi/simulated_manager.h"
 
 namespace {
@@ -33,6 +38,14 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
+  // Refused before any drive is asked: a drive that has just had its disc
+  // changed says so only once, and that answer would be lost.
+  std::error_code ec;
+  if (!options.recordFile.empty() && !options.force && std::filesystem::exists(options.recordFile, ec)) {
+    Complain(options.recordFile + ": already exists (--force replaces it)");
+    return 2;
+  }
+
   std::unique_ptr<orvane::scsi::SimulatedManager> simulated;
   std::unique_ptr<orvane::scsi::RealDrives> real;
   if (options.sample || !options.busFile.empty()) {
@@ -49,8 +62,10 @@ int main(int argc, char** argv) {
   }
   orvane::scsi::Wnaspi32& aspi = simulated ? static_cast<orvane::scsi::Wnaspi32&>(*simulated) : real->Manager();
   orvane::scsi::Win32& win = simulated ? static_cast<orvane::scsi::Win32&>(*simulated) : real->Platform();
+  std::optional<orvane::scsi::RecordingManager> recorder;
+  if (!options.recordFile.empty()) recorder.emplace(aspi, win);
 
-  const auto report = orvane::report::RunReport(aspi, win);
+  const auto report = recorder ? orvane::report::RunReport(*recorder, *recorder) : orvane::report::RunReport(aspi, win);
   // The window shows such an error in its error box and opens all the same.
   if (report.startupError) Complain("start-up: " + *report.startupError);
   if (real) {
@@ -59,5 +74,14 @@ int main(int argc, char** argv) {
   }
   const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  const int status = written && std::fflush(stdout) == 0 ? 0 : 1;
+  if (recorder) {
+    try {
+      orvane::scsi::SaveBusFile(options.recordFile, recorder->Recording(), options.force);
+    } catch (const orvane::scsi::BusFileError& e) {
+      Complain(e.what());
+      return 2;
+    }
+  }
+  return status;
 }

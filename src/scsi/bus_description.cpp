@@ -122,6 +122,15 @@ class Reader {
     return reply;
   }
 
+  // One reply, or a list of them answering the commands of the kind in turn.
+  Replies ReadReplies(const json& j, const std::string& where) const {
+    if (!j.is_array()) return ReadReply(j, where);
+    if (j.empty()) Fail(where, "an empty list; give at least one reply");
+    Replies replies;
+    for (std::size_t i = 0; i < j.size(); ++i) replies.list.push_back(ReadReply(j[i], fmt::format("{}[{}]", where, i)));
+    return replies;
+  }
+
   SimDevice ReadDevice(const json& j, const std::string& where) const {
     ExpectObject(j, where, {"target", "lun", "delay_us", "inquiry", "read_capacity", "read_disc_information", "read_atip"});
     SimDevice d;
@@ -129,8 +138,8 @@ class Reader {
     d.target = Integer<std::uint8_t>(j["target"], where + ".target", 0, 255);
     if (j.contains("lun")) d.lun = Integer<std::uint8_t>(j["lun"], where + ".lun", 0, 255);
     if (j.contains("delay_us")) d.delay_us = Integer<std::uint32_t>(j["delay_us"], where + ".delay_us", 0, 60'000'000);
-    auto reply = [&](const char* name, std::optional<Reply>& out) {
-      if (j.contains(name)) out = ReadReply(j[name], where + "." + name);
+    auto reply = [&](const char* name, Replies& out) {
+      if (j.contains(name)) out = ReadReplies(j[name], where + "." + name);
     };
     reply("inquiry", d.inquiry);
     reply("read_capacity", d.read_capacity);

@@ -2,6 +2,7 @@
 // format is documented in docs/bus-file.md.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -18,16 +19,37 @@ struct Reply {
   enum class Kind { Data, Sense, Error, Aborted };
   Kind kind = Kind::Data;
   std::vector<std::uint8_t> bytes;  // the data (Data) or the sense bytes (Sense)
+  bool operator==(const Reply&) const = default;
+};
+
+// How a device answers one kind of command, in sequence: the first command
+// of the kind gets the first reply, the next the second, and the last reply
+// repeats for every command after. Empty: the device lacks the command.
+// A single reply converts implicitly, so it reads as it always has.
+struct Replies {
+  std::vector<Reply> list;
+
+  Replies() = default;
+  Replies(Reply one) : list{std::move(one)} {}
+  Replies(std::optional<Reply> one) {
+    if (one) list.push_back(std::move(*one));
+  }
+  bool empty() const { return list.empty(); }
+  const Reply& First() const { return list.front(); }
+  // The reply to the command of this kind numbered n (from 0). Not empty().
+  const Reply& ForCommand(std::size_t n) const { return list[std::min(n, list.size() - 1)]; }
+  bool operator==(const Replies&) const = default;
 };
 
 struct SimDevice {
   std::uint8_t target = 0;
   std::uint8_t lun = 0;
   std::uint32_t delay_us = 0;  // > 0: SC_EXEC_SCSI_CMD completes this late, from another thread
-  std::optional<Reply> inquiry;
-  std::optional<Reply> read_capacity;
-  std::optional<Reply> read_disc_information;
-  std::optional<Reply> read_atip;
+  Replies inquiry;
+  Replies read_capacity;
+  Replies read_disc_information;
+  Replies read_atip;
+  bool operator==(const SimDevice&) const = default;
 };
 
 struct SimAdapter {
@@ -35,18 +57,21 @@ struct SimAdapter {
   std::array<std::uint8_t, 16> identifier{};
   std::uint8_t scsi_id = 7;
   std::vector<SimDevice> devices;
+  bool operator==(const SimAdapter&) const = default;
 };
 
 struct SimPlatform {
   std::string windows_directory = "C:\\WINDOWS";  // bytes; may hold a NUL
   std::uint32_t platform_id = 2;
   std::vector<std::string> files;  // full paths (bytes), compared without regard to ASCII case
+  bool operator==(const SimPlatform&) const = default;
 };
 
 struct BusDescription {
   SimPlatform platform;  // omitted in the file: no manager files, the check passes
   std::uint8_t manager_status = 1;
   std::vector<SimAdapter> adapters;  // at most 255
+  bool operator==(const BusDescription&) const = default;
 };
 
 // A bus file that cannot be used; what() names the file and the place.

@@ -88,8 +88,9 @@ std::uint8_t SimulatedManager::GetDevType(SRB_GDEVBlock& b) {
   const SimDevice* d = nullptr;
   const std::uint8_t status = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun, d);
   if (d) {
-    const bool typed = d->inquiry && d->inquiry->kind == Reply::Kind::Data && !d->inquiry->bytes.empty();
-    b.SRB_DeviceType = typed ? d->inquiry->bytes[0] & 0x1F : 0x1F;
+    const bool typed = !d->inquiry.empty() && d->inquiry.First().kind == Reply::Kind::Data &&
+                       !d->inquiry.First().bytes.empty();
+    b.SRB_DeviceType = typed ? d->inquiry.First().bytes[0] & 0x1F : 0x1F;
   }
   return b.SRB_Status = status;
 }
@@ -99,7 +100,7 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   if (const std::uint8_t status = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun, d); !d) {
     return b.SRB_Status = status;
   }
-  const std::optional<Reply>* chosen = nullptr;
+  const Replies* chosen = nullptr;
   switch (b.CDBByte[0]) {
     case INQUIRY: chosen = &d->inquiry; break;
     case READ_CAPACITY: chosen = &d->read_capacity; break;
@@ -109,7 +110,7 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
       break;
     default: break;
   }
-  const Reply& reply = chosen && chosen->has_value() ? **chosen : kInvalidOpcode;
+  const Reply& reply = chosen && !chosen->empty() ? chosen->ForCommand(served_[chosen]++) : kInvalidOpcode;
   if (lateMaxUs_ == 0 && d->delay_us == 0) {
     Complete(b, reply);
     return b.SRB_Status;

@@ -1,7 +1,8 @@
 // An ASPI manager over a simulated bus, for tests, demos and users without a
 // drive. It answers the two entry points and the three Windows calls of the
 // installation check from a BusDescription, and records every block it is
-// sent so that tests can look at the fields.
+// sent so that tests can look at the fields. A device's replies to each kind
+// of command are given in turn, the last one repeating (see Replies).
 //
 // SC_EXEC_SCSI_CMD completes before SendASPI32Command returns, except for a
 // device with a delay: then the call returns with SS_PENDING and a worker
@@ -12,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -77,6 +79,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   BusDescription bus_;
   std::vector<std::vector<std::uint8_t>> sent_;
   bool recording_ = true;
+  // How many commands each device has been sent of each kind, keyed by the
+  // device's replies for that kind: the next one gets the reply after.
+  std::map<const Replies*, std::size_t> served_;
 
   std::uint32_t lateMaxUs_ = 0;
   std::mt19937 lateRandom_;

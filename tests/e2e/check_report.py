@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Checks the five reports that the end-to-end test's guest wrote.
 
-usage: check_report.py REPORTS_FILE
+usage: check_report.py REPORTS_FILE [REPORT_PROGRAM]
+
+With REPORT_PROGRAM, every recording the guest made (orvane-report
+--record) is replayed on this machine with REPORT_PROGRAM --json --bus, and
+must give the JSON of the run that made it, byte for byte.
 
 The expected lines follow from what QEMU's emulated drives answer:
 
@@ -22,7 +26,9 @@ The expected lines follow from what QEMU's emulated drives answer:
   INQUIRY fails, and the one hint names the first CD drive's sg node.
 """
 import json
+import subprocess
 import sys
+import tempfile
 
 LISTING = [
     "Hostadapter ata_piix AspiNum: 0, SCSI-ID: 7",
@@ -127,8 +133,9 @@ EXPECTED = {
 
 
 def parse(text):
-    """The runs as {number: (stdout, stderr, exit code)}."""
-    runs, number, part, parts = {}, None, None, {}
+    """The runs as {number: (stdout, stderr, exit code)}, and the recordings
+    as {number: text}."""
+    runs, recordings, number, part, parts = {}, {}, None, None, {}
     for line in text.replace("\r", "").splitlines(keepends=True):
         if line.startswith("@@@ "):
             words = line.split()
@@ -139,10 +146,34 @@ def parse(text):
             elif words[1] == "rc":
                 runs[number] = (parts["stdout"], parts["stderr"], int(words[3]))
                 part = None
+            elif words[1] == "recording":
+                part, parts["recording"] = "recording", ""
+            elif words[1] == "recording-end":
+                recordings[words[2]] = parts["recording"]
+                part = None
             continue
         if part:
             parts[part] += line
-    return runs
+    return runs, recordings
+
+
+def replay(program, runs, recordings):
+    """Problems found replaying each recording on this machine."""
+    problems = []
+    for number in ("1", "3"):
+        if number not in recordings:
+            problems.append(f"run {number}: no recording")
+    for number, recording in sorted(recordings.items()):
+        with tempfile.NamedTemporaryFile("w", suffix=".json", encoding="utf-8") as f:
+            f.write(recording)
+            f.flush()
+            done = subprocess.run([program, "--json", "--bus", f.name], capture_output=True, text=True)
+        if done.returncode != 0:
+            problems.append(f"recording {number}: replay exit code {done.returncode}: {done.stderr.strip()}")
+        elif number in runs and done.stdout != runs[number][0]:
+            problems.append(f"recording {number}: the replay differs from the run that made it")
+            problems += [f"recording {number}: {d}" for d in diff(json.loads(runs[number][0]), json.loads(done.stdout))]
+    return problems
 
 
 def diff(expected, actual, path=""):
@@ -165,8 +196,8 @@ def diff(expected, actual, path=""):
 def main():
     with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
         text = f.read()
-    runs = parse(text)
-    problems = []
+    runs, recordings = parse(text)
+    problems = replay(sys.argv[2], runs, recordings) if len(sys.argv) > 2 else []
     if "@@@ end" not in text:
         problems.append("the guest did not finish its runs")
     for number, (expected_json, expected_stderr) in EXPECTED.items():
@@ -187,7 +218,7 @@ def main():
     for p in problems:
         print("check_report:", p, file=sys.stderr)
     if not problems:
-        print(f"check_report: {len(EXPECTED)} runs as expected")
+        print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed")
     return 1 if problems else 0
 
 

@@ -1,7 +1,9 @@
 #!/bin/busybox sh
 # /init of the end-to-end test's initramfs. Loads the drivers in a fixed
 # order, runs the report on the emulated drives, lets the host change the
-# medium of the empty drive, runs it three times more, and powers off.
+# medium of the empty drive, runs it three times more, and powers off. The
+# first run and the one that sees the new disc also record the drives'
+# answers, which the host replays.
 # Reports go to the second serial port, between marker lines; the console
 # (first serial port) carries only the kernel's messages and the pause.
 /bin/busybox mkdir -p /proc /sys /dev /tmp
@@ -20,10 +22,14 @@ echo "e2e: drivers loaded at $(cut -d' ' -f1 /proc/uptime) s"
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 
-# report N [as-user]: one run of the report, as root or as an ordinary user.
+# report N [as-user | record]: one run of the report, as root or as an
+# ordinary user; "record" also records what the drives answered and sends
+# the recording after the run, for the host to replay.
 report() {
   echo "@@@ run $1" > $out
-  if [ -n "$2" ]; then
+  if [ "$2" = record ]; then
+    /orvane-report --json --record "/tmp/recording-$1.json" > /tmp/stdout 2> /tmp/stderr
+  elif [ -n "$2" ]; then
     su -s /bin/sh "$2" -c "/orvane-report --json" > /tmp/stdout 2> /tmp/stderr
   else
     /orvane-report --json > /tmp/stdout 2> /tmp/stderr
@@ -33,9 +39,14 @@ report() {
   echo "@@@ stderr $1" > $out
   cat /tmp/stderr > $out
   echo "@@@ rc $1 $rc" > $out
+  if [ "$2" = record ]; then
+    echo "@@@ recording $1" > $out
+    cat "/tmp/recording-$1.json" > $out
+    echo "@@@ recording-end $1" > $out
+  fi
 }
 
-report 1
+report 1 record
 echo "e2e: first report done at $(cut -d' ' -f1 /proc/uptime) s"
 # The host puts a disc into the empty drive through QEMU's monitor, then
 # answers on the console.
@@ -43,7 +54,7 @@ echo "e2e: waiting for the medium change"
 read -r answer
 echo "e2e: host said $answer"
 report 2
-report 3
+report 3 record
 report 4
 # As on Debian, the drives' nodes belong to the group 'cdrom'; a user
 # outside it cannot open them.

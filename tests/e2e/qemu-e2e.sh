@@ -15,7 +15,9 @@
 # drives) once, waits while the host puts a disc into the empty drive
 # through QEMU's monitor, runs it three times more (the drive answers NOT
 # READY, then UNIT ATTENTION, then with its disc), and once more as a user
-# without rights to the drives. check_report.py checks every line.
+# without rights to the drives. check_report.py checks every line, and
+# replays on the host the recordings (--record) of the first run and of the
+# one that sees the new disc: each must give its run's JSON again.
 #
 # The kernel, its modules and the disc images are kept in BUILD_DIR/e2e and
 # fetched again only when Debian's kernel package changes; the initramfs is
@@ -139,7 +141,7 @@ qemu_pid=""
 say "boot, five reports and power-off: $(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')") s"
 
 grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
-if ! python3 "$here/check_report.py" "$run/reports.txt"; then
+if ! python3 "$here/check_report.py" "$run/reports.txt" "$program"; then
   echo "--- console" >&2
   cat "$run/console.log" >&2
   fail "the reports differ from what the emulated drives answer (kept in $run)"

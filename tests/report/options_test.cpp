@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace orvane::report {
@@ -52,6 +53,21 @@ TEST(Options, Accepted) {
   }
 }
 
+TEST(Options, RecordTakesAFileAndForce) {
+  const std::vector<std::tuple<std::vector<const char*>, std::string, bool>> cases = {
+      {{"--record", "r.json"}, "r.json", false},
+      {{"--force", "--sample", "--record=r.json"}, "r.json", true},
+      {{"--record", "--force"}, "--force", false},  // the word after --record is its file
+  };
+  for (const auto& [words, file, force] : cases) {
+    const auto parsed = Parse(words);
+    const Options* o = std::get_if<Options>(&parsed);
+    ASSERT_NE(o, nullptr) << words.front() << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(o->recordFile, file);
+    EXPECT_EQ(o->force, force);
+  }
+}
+
 TEST(Options, Refused) {
   const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -63,6 +79,9 @@ TEST(Options, Refused) {
       {{"--json", "extra", "--sample"}, "unexpected argument 'extra'"},
       {{"--bus", "a.json", "--sample"}, "--bus and --sample cannot be used together"},
       {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
+      {{"--record"}, "--record needs a file"},
+      {{"--json", "--record="}, "--record needs a file"},
+      {{"--force", "--json"}, "--force is for --record"},
   };
   for (const auto& [words, message] : cases) {
     const auto parsed = Parse(words);

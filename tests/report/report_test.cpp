@@ -21,7 +21,7 @@ TEST(Report, JsonHasTheDocumentedShape) {
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
   EXPECT_THAT(keys, ::testing::UnorderedElementsAre("status_log", "info_enabled", "drives"));
   EXPECT_TRUE(doc["info_enabled"].get<bool>());
-  ASSERT_EQ(doc["drives"].size(), 3u);
+  ASSERT_EQ(doc["drives"].size(), 4u);
   const auto& first = doc["drives"][0];
   EXPECT_EQ(first["entry"], " [0:1]  ORVSIM   CD-RW CRW-4816   1.20");
   EXPECT_EQ(first["host_adapter"], 0);

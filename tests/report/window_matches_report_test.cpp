@@ -9,9 +9,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <filesystem>
 
 #include "report/report.h"
 #include "scsi/bus_description.h"
+#include "scsi/bus_file_writer.h"
+#include "scsi/recording_manager.h"
 #include "scsi/simulated_manager.h"
 #include "window_qt/gauge.h"
 #include "app/handlers.h"
@@ -29,9 +32,10 @@ std::vector<std::string> MemoLinesOf(const QPlainTextEdit* memo) {
   return out;
 }
 
-report::BusReport FromWindow(const scsi::BusDescription& bus) {
-  scsi::SimulatedManager sim(bus);
-  app::Program program(sim, sim);
+// The window on these managers; every drive entry in turn gets a click on
+// INFO, as many rounds as asked. The report holds the last round.
+report::BusReport FromWindow(scsi::Wnaspi32& aspi, scsi::Win32& win, int rounds = 1) {
+  app::Program program(aspi, win);
   std::string lastError;
   window::TForm1 form(program, [&](const QString& text) { lastError = text.toStdString(); });
 
@@ -39,21 +43,29 @@ report::BusReport FromWindow(const scsi::BusDescription& bus) {
   out.statusLog = MemoLinesOf(form.Memo);
   out.infoEnabled = form.Button1->isEnabled();
   if (!out.infoEnabled) return out;
-  for (int i = 0; i < form.ComboBox1->count(); ++i) {
-    form.ComboBox1->setCurrentIndex(i);
-    lastError.clear();
-    form.Button1->click();
-    report::DriveReport d;
-    d.entry = form.ComboBox1->currentText().toLatin1().toStdString();
-    if (auto address = app::ParseDriveEntry(d.entry)) std::tie(d.hostAdapter, d.targetId) = *address;
-    d.report = MemoLinesOf(form.Memo1);
-    d.gaugeMax = form.Gauge1->State().MaxValue();
-    d.gaugeProgress = form.Gauge1->State().Progress();
-    d.gaugePercent = form.Gauge1->Percent();
-    if (!lastError.empty()) d.error = lastError;
-    out.drives.push_back(d);
+  for (int round = 0; round < rounds; ++round) {
+    out.drives.clear();
+    for (int i = 0; i < form.ComboBox1->count(); ++i) {
+      form.ComboBox1->setCurrentIndex(i);
+      lastError.clear();
+      form.Button1->click();
+      report::DriveReport d;
+      d.entry = form.ComboBox1->currentText().toLatin1().toStdString();
+      if (auto address = app::ParseDriveEntry(d.entry)) std::tie(d.hostAdapter, d.targetId) = *address;
+      d.report = MemoLinesOf(form.Memo1);
+      d.gaugeMax = form.Gauge1->State().MaxValue();
+      d.gaugeProgress = form.Gauge1->State().Progress();
+      d.gaugePercent = form.Gauge1->Percent();
+      if (!lastError.empty()) d.error = lastError;
+      out.drives.push_back(d);
+    }
   }
   return out;
+}
+
+report::BusReport FromWindow(const scsi::BusDescription& bus) {
+  scsi::SimulatedManager sim(bus);
+  return FromWindow(sim, sim);
 }
 
 void ExpectSame(const scsi::BusDescription& bus) {
@@ -99,6 +111,25 @@ TEST(WindowMatchesReport, OnTestBuses) {
       R"({"adapters": [{"identifier": "X", "devices": [{"target": 2, "inquiry": {"data": "00"}}]}]})",
   };
   for (const char* json : buses) ExpectSame(scsi::ParseBusDescription(json, "test-bus.json"));
+}
+
+// What orvane-demo shows of a recording: the window recorded on the sample
+// bus, where a drive's disc has just been changed, with two rounds of INFO,
+// and the window on the recording read back from its file, with the same
+// clicks, end the same.
+TEST(WindowMatchesReport, OnARecordingAfterTheSameClicks) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  scsi::RecordingManager recorder(sim, sim);
+  const report::BusReport recorded = FromWindow(recorder, recorder, 2);
+  const auto path = std::filesystem::temp_directory_path() / "orvane-window-recording.json";
+  scsi::SaveBusFile(path, recorder.Recording(), true);
+  scsi::SimulatedManager replay(scsi::LoadBusFile(path));
+  std::filesystem::remove(path);
+  const report::BusReport replayed = FromWindow(replay, replay, 2);
+  EXPECT_EQ(report::ToJson(replayed), report::ToJson(recorded));
+  // The first round said "New Disk in Drive"; the second, kept here, read the disc.
+  ASSERT_EQ(recorded.drives.size(), 4u);
+  EXPECT_GT(recorded.drives[3].report.size(), 1u);
 }
 
 }  // namespace

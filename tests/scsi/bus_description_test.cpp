@@ -38,10 +38,10 @@ TEST(BusDescription, ReadsEveryMember) {
   EXPECT_EQ(d.target, 2);
   EXPECT_EQ(d.lun, 1);
   EXPECT_EQ(d.delay_us, 10u);
-  EXPECT_EQ(d.inquiry->bytes, (std::vector<std::uint8_t>{0x05, 0x80}));
-  EXPECT_EQ(d.read_capacity->kind, Reply::Kind::Sense);
-  EXPECT_EQ(d.read_disc_information->kind, Reply::Kind::Error);
-  EXPECT_EQ(d.read_atip->kind, Reply::Kind::Aborted);
+  EXPECT_EQ(d.inquiry.First().bytes, (std::vector<std::uint8_t>{0x05, 0x80}));
+  EXPECT_EQ(d.read_capacity.First().kind, Reply::Kind::Sense);
+  EXPECT_EQ(d.read_disc_information.First().kind, Reply::Kind::Error);
+  EXPECT_EQ(d.read_atip.First().kind, Reply::Kind::Aborted);
   EXPECT_EQ(bus.adapters[2].identifier[15], 0x4F);  // cut at 16 bytes
 }
 
@@ -68,6 +68,12 @@ TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
        R"(bus.json: adapters[0].devices[0].inquiry: must hold exactly one of "data", "sense" or "status")"},
       {R"({"adapters": [{"invalid": 1}]})", "bus.json: adapters[0].invalid: 1 is not true or false"},
       {R"({"manager_status": 1.5})", "bus.json: manager_status: 1.5 is not a whole number"},
+      {R"({"adapters": [{"devices": [{"target": 1, "read_capacity": []}]}]})",
+       "bus.json: adapters[0].devices[0].read_capacity: an empty list; give at least one reply"},
+      {R"({"adapters": [{"devices": [{"target": 1, "read_capacity": [{"data": "00"}, {"sense": "7"}]}]}]})",
+       R"(bus.json: adapters[0].devices[0].read_capacity[1].sense: "7" is not hex (a digit stands alone))"},
+      {R"({"adapters": [{"devices": [{"target": 1, "read_capacity": [[{"data": "00"}]]}]}]})",
+       "bus.json: adapters[0].devices[0].read_capacity[0]: must be an object"},
   };
   for (const Case& c : cases) {
     try {
@@ -77,6 +83,30 @@ TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// A list of replies answers the commands of its kind in turn, and its last
+// reply repeats; each kind and each device keeps its own count.
+TEST(BusDescription, RepliesInSequence) {
+  SimulatedManager sim(ParseBusDescription(R"({"adapters": [{"devices": [
+      {"target": 0, "read_capacity": [{"sense": "70 00 06"}, {"status": "error"}, {"data": "01"}],
+       "read_atip": {"data": "02"}},
+      {"target": 1, "read_capacity": [{"data": "03"}, {"data": "04"}]}]}]})",
+                                           "bus.json"));
+  const std::uint8_t readCapacity[10] = {0x25};
+  const std::uint8_t readAtip[10] = {0x43, 0, 0x04};
+  auto outcome = [&](int target, const std::uint8_t* cdb) {
+    const ScsiRequest r = ExecScsiRequest(sim, 0, target, std::span(cdb, 10), 10, 8);
+    return r.Succeeded() ? static_cast<int>(r.DataBuffer()[0]) : -r.SenseKey() - 100 * r.RequestBlock().SRB_Status;
+  };
+  std::vector<int> seen;
+  for (int k = 0; k < 5; ++k) {
+    seen.push_back(outcome(0, readCapacity));
+    seen.push_back(outcome(0, readAtip));
+    seen.push_back(outcome(1, readCapacity));
+  }
+  // SS_ERR with sense key 6, SS_ERR without sense, then the data 01 for good.
+  EXPECT_EQ(seen, (std::vector<int>{-406, 2, 3, -400, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4}));
 }
 
 TEST(BusDescription, SyntaxErrorsNameTheFile) {
@@ -114,7 +144,7 @@ TEST(SampleBus, HoldsTheDrivesTheDemoShows) {
   VectorLines lines;
   CdromDrives drives;
   ScanScsiBus(sim, lines, drives);
-  EXPECT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives.size(), 4u);
   EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "ASPI Error at Hostadapter 1"), lines.lines.end());
 }
 

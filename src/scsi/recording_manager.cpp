@@ -1,0 +1,170 @@
+#include "scsi/recording_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "scsi/opcodes.h"
+
+namespace orvane::scsi {
+
+namespace {
+
+// The commands whose answers a bus file holds, in SimDevice's order.
+enum CommandKind { kInquiry, kReadCapacity, kReadDiscInformation, kReadAtip, kOther };
+
+CommandKind KindOf(const SRB_ExecSCSICmd& b) {
+  switch (b.CDBByte[0]) {
+    case INQUIRY: return kInquiry;
+    case READ_CAPACITY: return kReadCapacity;
+    case READ_DISC_INFORMATION: return kReadDiscInformation;
+    case READ_TOC_PMA_ATIP: return (b.CDBByte[2] & 0x0F) == TOC_FORMAT_ATIP ? kReadAtip : kOther;
+    default: return kOther;
+  }
+}
+
+std::uint8_t FinalStatus(std::uint8_t& status) {
+  // As the program's own wait: an acquire load on every pass, so that what
+  // the manager wrote before the status is seen once the status is.
+  std::atomic_ref<std::uint8_t> fresh(status);
+  std::uint8_t s;
+  while ((s = fresh.load(std::memory_order_acquire)) == SS_PENDING) std::this_thread::yield();
+  return s;
+}
+
+// The bytes of after up to the last one that differs from before.
+std::vector<std::uint8_t> Changed(const std::uint8_t* after, const std::uint8_t* before, std::size_t size) {
+  std::size_t end = size;
+  while (end > 0 && after[end - 1] == before[end - 1]) --end;
+  return std::vector<std::uint8_t>(after, after + end);
+}
+
+}  // namespace
+
+std::uint32_t RecordingManager::GetASPI32SupportInfo() {
+  const std::uint32_t info = aspi_.GetASPI32SupportInfo();
+  supportInfo_ = info;
+  return info;
+}
+
+std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
+  auto* bytes = static_cast<std::uint8_t*>(srb);
+  switch (bytes[0]) {
+    case SC_HA_INQUIRY: {
+      auto& b = *static_cast<SRB_HAInquiry*>(srb);
+      const std::uint32_t result = aspi_.SendASPI32Command(srb);
+      AdapterSeen& a = adapters_[b.SRB_HaId];
+      a.invalid = FinalStatus(b.SRB_Status) == SS_INVALID_HA;
+      std::copy(std::begin(b.HA_Identifier), std::end(b.HA_Identifier), a.identifier.begin());
+      a.scsiId = b.HA_SCSI_ID;
+      return result;
+    }
+    case SC_GET_DEV_TYPE: {
+      auto& b = *static_cast<SRB_GDEVBlock*>(srb);
+      const std::uint32_t result = aspi_.SendASPI32Command(srb);
+      devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = FinalStatus(b.SRB_Status) == SS_COMP;
+      return result;
+    }
+    case SC_EXEC_SCSI_CMD: {
+      auto& b = *static_cast<SRB_ExecSCSICmd*>(srb);
+      // What the buffer and the sense area hold before the device answers.
+      std::vector<std::uint8_t> dataBefore;
+      if (b.SRB_BufPointer) dataBefore.assign(b.SRB_BufPointer, b.SRB_BufPointer + b.SRB_BufLen);
+      std::array<std::uint8_t, sizeof b.SenseArea> senseBefore;
+      std::memcpy(senseBefore.data(), b.SenseArea, sizeof b.SenseArea);
+      const std::uint32_t result = aspi_.SendASPI32Command(srb);
+      FinalStatus(b.SRB_Status);
+      NoteCommand(b, dataBefore, senseBefore);
+      return result;
+    }
+    default: return aspi_.SendASPI32Command(srb);
+  }
+}
+
+void RecordingManager::NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
+                                   const std::array<std::uint8_t, sizeof SRB_ExecSCSICmd::SenseArea>& senseBefore) {
+  const CommandKind kind = KindOf(b);
+  if (kind == kOther) return;  // a bus file has no place for it
+  Reply reply;
+  if (b.SRB_Status == SS_COMP) {
+    reply.kind = Reply::Kind::Data;
+    if (b.SRB_BufPointer) reply.bytes = Changed(b.SRB_BufPointer, dataBefore.data(), dataBefore.size());
+  } else {
+    // The sense bytes the program asked for, when the manager wrote any.
+    const std::size_t length = std::min<std::size_t>(b.SRB_SenseLen, SENSE_LEN);
+    if (std::memcmp(b.SenseArea, senseBefore.data(), length) != 0) {
+      reply.kind = Reply::Kind::Sense;
+      reply.bytes.assign(b.SenseArea, b.SenseArea + length);
+    } else {
+      reply.kind = b.SRB_Status == SS_ABORTED ? Reply::Kind::Aborted : Reply::Kind::Error;
+    }
+  }
+  devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].replies[kind].push_back(std::move(reply));
+}
+
+unsigned RecordingManager::GetWindowsDirectoryA(char* buffer, unsigned size) {
+  const unsigned length = win_.GetWindowsDirectoryA(buffer, size);
+  SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
+  if (length < size) {
+    // The whole text the length counts, NULs inside and all.
+    if (buffer) p.windows_directory.assign(buffer, length);
+  } else {
+    // The buffer was too small and nothing was written: a directory as long
+    // as the buffer is refused the same way.
+    p.windows_directory.assign(size, '?');
+  }
+  return length;
+}
+
+bool RecordingManager::GetVersionExA(OSVERSIONINFOA* info) {
+  const bool ok = win_.GetVersionExA(info);
+  SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
+  // What the caller reads back: the platform, or what it set before the call.
+  if (info) p.platform_id = info->dwPlatformId;
+  return ok;
+}
+
+bool RecordingManager::FileExists(std::string_view path) {
+  const bool exists = win_.FileExists(path);
+  SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
+  if (exists && std::find(p.files.begin(), p.files.end(), path) == p.files.end()) p.files.emplace_back(path);
+  return exists;
+}
+
+BusDescription RecordingManager::Recording() const {
+  BusDescription bus;
+  if (platform_) bus.platform = *platform_;
+  if (!supportInfo_) return bus;
+  bus.manager_status = static_cast<std::uint8_t>(*supportInfo_ >> 8);
+  bus.adapters.resize(*supportInfo_ & 0xFF);
+  for (const auto& [number, seen] : adapters_) {
+    if (number >= bus.adapters.size()) continue;
+    SimAdapter& a = bus.adapters[number];
+    a.invalid = seen.invalid;
+    if (seen.invalid) continue;
+    a.identifier = seen.identifier;
+    a.scsi_id = seen.scsiId;
+  }
+  for (const auto& [address, seen] : devices_) {
+    const auto [ha, target, lun] = address;
+    // A target that the device type request found empty stays empty, whatever
+    // a command sent there got back.
+    if (ha >= bus.adapters.size() || bus.adapters[ha].invalid || seen.present == false) continue;
+    SimDevice d;
+    d.target = target;
+    d.lun = lun;
+    Replies* kinds[] = {&d.inquiry, &d.read_capacity, &d.read_disc_information, &d.read_atip};
+    for (std::size_t k = 0; k < seen.replies.size(); ++k) {
+      std::vector<Reply>& list = kinds[k]->list;
+      list = seen.replies[k];
+      // The last reply repeats on replay; copies of it at the end add nothing.
+      while (list.size() > 1 && list[list.size() - 1] == list[list.size() - 2]) list.pop_back();
+    }
+    bus.adapters[ha].devices.push_back(std::move(d));
+  }
+  return bus;
+}
+
+}  // namespace orvane::scsi

@@ -1,0 +1,87 @@
+// A manager that records what another manager answers, for a bus file that
+// replays it: wrap the machine's manager (or any other) in it, run the
+// program on the wrapper, and take Recording() at the end.
+//
+// It passes every call on unchanged and notes:
+//  - the support information;
+//  - each adapter inquiry: refused (SS_INVALID_HA) or its identifier and
+//    SCSI id;
+//  - each device type request: whether a device answered at that target
+//    and LUN;
+//  - each INQUIRY, READ CAPACITY, READ DISC INFORMATION and READ TOC/PMA/ATIP
+//    (ATIP format) sent to a device, in order: the data the device sent, its
+//    sense bytes, or a failure without sense;
+//  - what the installation check asked of the platform and was told.
+//
+// An SC_EXEC_SCSI_CMD that the manager completes later, from another thread,
+// is waited for inside SendASPI32Command, and its outcome read only once the
+// status has left SS_PENDING. Waiting there rather than later is what makes
+// it sound: the program releases the block as soon as it has read the
+// answer, so the block cannot be looked at afterwards. The program waits for
+// every request straight after sending it in any case, so nothing it sees
+// changes.
+//
+// The data a device sent is told from what the buffer held before: the
+// bytes up to the last one that changed. Bytes the device did not send are
+// not recorded; trailing bytes it sent equal to what the buffer already held
+// (zeros, as the program hands over a zero-filled buffer) replay the same.
+//
+// Used from the program's one thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "scsi/bus_description.h"
+#include "scsi/srb.h"
+#include "scsi/win32.h"
+#include "scsi/wnaspi32.h"
+
+namespace orvane::scsi {
+
+class RecordingManager final : public Wnaspi32, public Win32 {
+ public:
+  RecordingManager(Wnaspi32& aspi, Win32& win) : aspi_(aspi), win_(win) {}
+
+  std::uint32_t GetASPI32SupportInfo() override;
+  std::uint32_t SendASPI32Command(void* srb) override;
+
+  unsigned GetWindowsDirectoryA(char* buffer, unsigned size) override;
+  bool GetVersionExA(OSVERSIONINFOA* info) override;
+  bool FileExists(std::string_view path) override;
+
+  // A bus that answers as the wrapped manager did: the adapters the support
+  // information counts, the devices that answered, and per device and
+  // command the replies in the order they were given (repeats of the last
+  // reply left out, since the last one repeats on replay).
+  BusDescription Recording() const;
+
+ private:
+  struct AdapterSeen {
+    bool invalid = false;
+    std::array<std::uint8_t, 16> identifier{};
+    std::uint8_t scsiId = 7;
+  };
+  struct DeviceSeen {
+    std::optional<bool> present;  // what the device type request said; unset: never asked
+    std::array<std::vector<Reply>, 4> replies;  // by CommandKind
+  };
+  using Address = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>;  // adapter, target, LUN
+
+  void NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
+                   const std::array<std::uint8_t, sizeof SRB_ExecSCSICmd::SenseArea>& senseBefore);
+
+  Wnaspi32& aspi_;
+  Win32& win_;
+  std::optional<std::uint32_t> supportInfo_;
+  std::map<std::uint8_t, AdapterSeen> adapters_;
+  std::map<Address, DeviceSeen> devices_;
+  std::optional<SimPlatform> platform_;
+};
+
+}  // namespace orvane::scsi
