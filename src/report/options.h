@@ -35,6 +35,12 @@ inline constexpr const char* kHelpText =
     "  --version     Print the version and exit\n"
     "  --bus FILE    Use a simulated bus described by this JSON file\n"
     "  --sample      Use the built-in sample bus instead of this machine's drives\n"
-    "  --json        Print JSON instead of text\n";
+    "  --json        Print JSON instead of text\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the listing and the reports were printed\n"
+    "  1  the SCSI manager is not available or not completely installed (the\n"
+    "     listing, printed all the same, says so), or the output could not be written\n"
+    "  2  a bad option, or a bus file that cannot be used\n";
 
 }  // namespace orvane::report

@@ -59,5 +59,6 @@ int main(int argc, char** argv) {
   }
   const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  return written && std::fflush(stdout) == 0 ? 0 : 1;
+  // 1 tells a script that there was no manager to ask, not that no drive was found.
+  return written && std::fflush(stdout) == 0 && report.managerReady ? 0 : 1;
 }
