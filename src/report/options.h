@@ -40,7 +40,8 @@ inline constexpr const char* kHelpText =
     "Exit status:\n"
     "  0  the listing and the reports were printed\n"
     "  1  the SCSI manager is not available or not completely installed (the\n"
-    "     listing, printed all the same, says so), or the output could not be written\n"
+    "     listing, printed all the same, says so), or the output could not be\n"
+    "     written\n"
     "  2  a bad option, or a bus file that cannot be used\n";
 
 }  // namespace orvane::report
