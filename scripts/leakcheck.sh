@@ -18,7 +18,8 @@ echo "== leakcheck: building in $dir"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_BUILD_GUI=OFF -DORVANE_WERROR=ON >/dev/null
 cmake --build "$dir" --target hardening_paths_tests orvane-report scsi_tests disc_tests report_tests
 
-vg=(valgrind --tool=memcheck --error-exitcode=1 --leak-check=full --show-leak-kinds=all
+# Valgrind's own exit status for an error is one the programs never use.
+vg=(valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all
     --errors-for-leak-kinds=all --track-origins=yes --num-callers=30 --quiet)
 failed=0
 check() {  # expected exit status, command...
@@ -38,13 +39,18 @@ check() {  # expected exit status, command...
 
 check 0 "$dir/tests/hardening/hardening_paths_tests"
 report="$dir/src/report/orvane-report"
-for bus in every-answer aspi-incomplete manager-unusable no-drives; do
-  check 0 "$report" --bus "$root/tests/hardening/buses/$bus.json"
-  check 0 "$report" --json --bus "$root/tests/hardening/buses/$bus.json"
+# Exit status 1: the bus has no manager to ask (the listing says so).
+for bus in every-answer:0 aspi-incomplete:1 manager-unusable:1 no-drives:0; do
+  check "${bus#*:}" "$report" --bus "$root/tests/hardening/buses/${bus%:*}.json"
+  check "${bus#*:}" "$report" --json --bus "$root/tests/hardening/buses/${bus%:*}.json"
 done
 check 0 "$report" --sample
 check 0 "$report" --json --sample
-check 0 "$report"  # this machine's drives, through the pass-through manager
+# This machine's drives, through the pass-through manager: without the
+# kernel's SCSI layer (a container) there is no manager to ask.
+machine=0
+[ -d /sys/class/scsi_host ] || machine=1
+check "$machine" "$report"
 check 2 "$report" --bus "$root/tests/hardening/buses/not-a-bus.json"
 check 2 "$report" --bus "$root/tests/hardening/buses/no-such-file.json"
 check 0 "$dir/tests/scsi/scsi_tests"

@@ -1,15 +1,32 @@
 // orvane: the window over this machine's own drives (Linux SG_IO).
 #include <cstdio>
 
+#include "app/command_line.h"
+#include "app/handlers.h"
 #include "scsi/real_drives.h"
 #include "window_qt/application.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Opens a window that tells what kind of recordable CD is in a drive and who\n"
+    "made it.\n"
+    "Usage: orvane [--help | --version]\n";
+constexpr const char* kNotes =
+    "Exit status: 0 when the window was closed, 1 without a display, 2 for a bad\n"
+    "option. Without a display, orvane-report prints the same in a terminal.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const auto line = orvane::app::ReadWindowCommandLine(argc, argv, false);
+  if (const auto status = orvane::app::AnswerCommandLine(line, "orvane", kUsage, kNotes)) return *status;
+
   const auto drives = orvane::scsi::MakeRealDriveManager();
-  return orvane::window::RunApplication(argc, argv, drives->Manager(), drives->Platform(), [&] {
+  orvane::app::Program program(*drives);
+  return orvane::window::RunApplication("orvane", argc, argv, program, [&] {
     // A drive that could not be opened for lack of rights lists as a failed
-    // inquiry; say once what to do about it.
-    if (const auto hints = drives->PermissionHints(); !hints.empty())
-      std::fprintf(stderr, "%s\n", hints.front().c_str());
+    // inquiry; say once what to do about it. The window says it in a box.
+    if (const auto notice = orvane::app::PermissionNotice(program)) std::fprintf(stderr, "%s\n", notice->c_str());
   });
 }

@@ -2,24 +2,39 @@
 // bus file named as the only argument.
 #include <cstdio>
 
+#include "app/command_line.h"
+#include "app/handlers.h"
 #include "scsi/bus_description.h"
 #include "scsi/simulated_manager.h"
 #include "window_qt/application.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Opens the Orvane window on a simulated bus: the built-in sample bus, or the\n"
+    "bus that BUS-FILE describes.\n"
+    "Usage: orvane-demo [BUS-FILE.json]\n"
+    "       orvane-demo --help | --version\n";
+constexpr const char* kNotes =
+    "Exit status: 0 when the window was closed, 1 without a display, 2 for a bad\n"
+    "option or a bus file that cannot be used.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace orvane::scsi;
-  if (argc > 2) {
-    std::fputs("usage: orvane-demo [BUS-FILE.json]\n", stderr);
-    return 2;
-  }
+  const auto line = orvane::app::ReadWindowCommandLine(argc, argv, true);
+  if (const auto status = orvane::app::AnswerCommandLine(line, "orvane-demo", kUsage, kNotes)) return *status;
+
   BusDescription bus;
   try {
-    bus = argc == 2 ? LoadBusFile(argv[1]) : SampleBus();
+    bus = line.operand ? LoadBusFile(*line.operand) : SampleBus();
   } catch (const BusFileError& e) {
     std::fprintf(stderr, "orvane-demo: %s\n", e.what());
     return 2;
   }
   SimulatedManager manager(std::move(bus));
   manager.RecordSent(false);
-  return orvane::window::RunApplication(argc, argv, manager, manager);
+  orvane::app::Program program(manager, manager);
+  return orvane::window::RunApplication("orvane-demo", argc, argv, program);
 }

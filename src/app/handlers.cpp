@@ -54,6 +54,13 @@ void StartUp(Form& form, Program& program) {
   if (form.DriveEntryCount() > 0) form.SelectDriveEntry(0);
 }
 
+std::optional<std::string> PermissionNotice(const Program& program) {
+  if (!program.realDrives) return std::nullopt;
+  auto hints = program.realDrives->PermissionHints();
+  if (hints.empty()) return std::nullopt;
+  return std::move(hints.front());
+}
+
 void InfoCommand(Form& form, Program& program) {
   form.ClearReport();
   form.SetGaugeProgress(0);

@@ -10,6 +10,7 @@
 
 #include "disc/steps.h"
 #include "scsi/discovery.h"
+#include "scsi/real_drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 #include "app/form.h"
@@ -24,8 +25,11 @@ inline constexpr std::string_view kAspiMissingLine =
 // What the program holds from start to end besides the window.
 struct Program {
   Program(scsi::Wnaspi32& manager, scsi::Win32& platform) : aspi(manager), win(platform), disc{manager} {}
+  // On this machine's own drives.
+  explicit Program(scsi::RealDrives& drives) : Program(drives.Manager(), drives.Platform()) { realDrives = &drives; }
   scsi::Wnaspi32& aspi;
   scsi::Win32& win;
+  const scsi::RealDrives* realDrives = nullptr;  // none on a simulated bus
   scsi::CdromDrives cdromDrives;
   disc::DiscSession disc;
 };
@@ -42,6 +46,13 @@ std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry);
 // installation check, the bus scan, the drive entries, the first selected.
 // (Caption and title-bar buttons belong to the window itself.)
 void StartUp(Form& form, Program& program);
+
+// What to tell the user once start-up has filled the window, beyond the
+// status log: when a drive could not be opened for lack of rights, the
+// manager's first hint, which names the node and what to do. The window
+// shows it in one box, the terminal gets it on stderr. nullopt when every
+// drive opened, and on a simulated bus.
+std::optional<std::string> PermissionNotice(const Program& program);
 
 // The INFO command: clears the report, sets the progress to 0, reads the
 // selected entry and runs the three disc steps, stopping at the first that

@@ -40,6 +40,14 @@ inline constexpr const char* kHelpText =
     "  --json        Print JSON instead of text\n"
     "  --record FILE Also write what the drives answered as a bus file, which\n"
     "                --bus FILE and orvane-demo FILE replay\n"
-    "  --force       Let --record replace an existing file\n";
+    "  --force       Let --record replace an existing file\n"
+    "\n"
+    "Exit status:\n"
+    "  0  the listing and the reports were printed\n"
+    "  1  the SCSI manager is not available or not completely installed (the\n"
+    "     listing, printed all the same, says so), or the output could not be\n"
+    "     written\n"
+    "  2  a bad option, a bus file that cannot be used, or a --record file that\n"
+    "     exists (without --force) or cannot be written\n";
 
 }  // namespace orvane::report

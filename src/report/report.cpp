@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "scsi/latin1.h"
 #include "app/handlers.h"
 #include "app/headless_form.h"
@@ -22,6 +24,9 @@ BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
   }
   out.statusLog = form.StatusLog();
   out.infoEnabled = form.infoEnabled;
+  // Only the scan writes that line, and only as the whole listing.
+  out.managerReady =
+      out.infoEnabled && std::ranges::find(out.statusLog, scsi::kManagerNotAvailableLine) == out.statusLog.end();
   if (!out.infoEnabled) return out;
 
   for (int i = 0; i < form.DriveEntryCount(); ++i) {

@@ -29,6 +29,9 @@ struct BusReport {
   bool infoEnabled = true;
   std::vector<DriveReport> drives;
   std::optional<std::string> startupError;  // an error raised during start-up
+  // The SCSI manager is completely installed and answered the scan; when
+  // not, the status log says so in its one line.
+  bool managerReady = true;
 };
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);

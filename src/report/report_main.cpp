@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
   }
   const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
   const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-  const int status = written && std::fflush(stdout) == 0 ? 0 : 1;
+  // 1 tells a script that there was no manager to ask, not that no drive was found.
+  const int status = written && std::fflush(stdout) == 0 && report.managerReady ? 0 : 1;
   if (recorder) {
     try {
       orvane::scsi::SaveBusFile(options.recordFile, recorder->Recording(), options.force);

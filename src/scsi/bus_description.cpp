@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "scsi/latin1.h"
@@ -236,12 +236,34 @@ BusDescription ParseBusDescription(std::string_view text, std::string_view fileN
 }
 
 BusDescription LoadBusFile(const std::filesystem::path& path) {
+  const std::string name = path.string();
+  // Only a regular file is read: a device such as /dev/zero or a FIFO would
+  // be read without end (a FIFO without a writer would not even open), and a
+  // folder is not a bus.
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(status)) throw BusFileError(fmt::format("{}: is a folder, not a bus file", name));
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
+    throw BusFileError(fmt::format("{}: is not a regular file", name));
+  const auto tooLarge = [&] {
+    return BusFileError(fmt::format("{}: is larger than {} MiB, the most a bus file may hold", name,
+                                    kMaxBusFileBytes >> 20));
+  };
+  if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxBusFileBytes) throw tooLarge();
+
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw BusFileError(fmt::format("{}: cannot be read", path.string()));
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) throw BusFileError(fmt::format("{}: cannot be read", path.string()));
-  return ParseBusDescription(content.str(), path.string());
+  if (!in) throw BusFileError(fmt::format("{}: cannot be read", name));
+  // The size is known, but the file may still grow while it is read: one
+  // byte past the limit is read at most.
+  std::string content;
+  std::array<char, 65536> chunk;
+  while (in && content.size() <= kMaxBusFileBytes) {
+    in.read(chunk.data(), chunk.size());
+    content.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+  }
+  if (in.bad()) throw BusFileError(fmt::format("{}: cannot be read", name));
+  if (content.size() > kMaxBusFileBytes) throw tooLarge();
+  return ParseBusDescription(content, name);
 }
 
 std::string_view SampleBusJson() { return kSampleBusJson; }

@@ -83,7 +83,14 @@ class BusFileError : public std::runtime_error {
 // Parses a bus description. fileName only goes into error messages.
 BusDescription ParseBusDescription(std::string_view json, std::string_view fileName);
 
-// Reads and parses a bus file.
+// The largest bus file read, in bytes: far above any real bus. A full bus of
+// 255 adapters with 8 drives each, every drive answering every command, is
+// about 18 MB as the sample bus writes it.
+inline constexpr std::uintmax_t kMaxBusFileBytes = std::uintmax_t{64} << 20;
+
+// Reads and parses a bus file. Anything but a regular file (a folder, a
+// device, a FIFO) and a file larger than kMaxBusFileBytes is refused before
+// it is read.
 BusDescription LoadBusFile(const std::filesystem::path& path);
 
 // The built-in sample bus (data/sample-bus.json, compiled in).

@@ -58,7 +58,7 @@ void ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives) {
 
   const std::uint32_t support = aspi.GetASPI32SupportInfo();
   if (((support >> 8) & 0xFF) != SS_COMP) {
-    lines.Add("SCSI-Manager not available (perhaps not installed?)");
+    lines.Add(kManagerNotAvailableLine);
     return;
   }
   const unsigned count = support & 0xFF;

@@ -35,6 +35,10 @@ inline constexpr std::array<std::string_view, 10> DeviceTypeNames = {
     "Medium Changer", "Comunication Device",
 };
 
+// The listing's one line when the manager's support information does not
+// report SS_COMP.
+inline constexpr std::string_view kManagerNotAvailableLine = "SCSI-Manager not available (perhaps not installed?)";
+
 // The name of a peripheral device type; empty for types without an entry.
 std::string_view DeviceTypeName(std::uint16_t type);
 

@@ -1,19 +1,21 @@
 // The program's start as every Orvane executable has it: the application
-// title, the fonts, the window Form1 over the given manager (start-up runs
+// title, the fonts, the window Form1 over the given program (start-up runs
 // while it is created), and the event loop until the window is closed. A
-// main only chooses the manager.
+// main only reads its command line and chooses the manager.
 #pragma once
 
 #include <functional>
+#include <string_view>
 
-#include "scsi/win32.h"
-#include "scsi/wnaspi32.h"
+#include "app/handlers.h"
 
 namespace orvane::window {
 
-// Returns the event loop's exit code. afterStartUp, when given, runs once the
-// window has been created (start-up done), before it is shown.
-int RunApplication(int& argc, char** argv, scsi::Wnaspi32& aspi, scsi::Win32& win,
+// Returns the event loop's exit code. Without a display to open the window
+// on it says so in one line on stderr, under programName, and returns 1.
+// afterStartUp, when given, runs once the window has been created (start-up
+// done), before it is shown.
+int RunApplication(std::string_view programName, int& argc, char** argv, app::Program& program,
                    const std::function<void()>& afterStartUp = {});
 
 }  // namespace orvane::window

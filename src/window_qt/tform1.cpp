@@ -16,6 +16,7 @@
 #include <QTextCursor>
 #include <QWindow>
 #include <exception>
+#include <utility>
 
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
@@ -70,14 +71,19 @@ QFont DensityBoldFont(qreal devicePixelRatio) {
   return font;
 }
 
-}  // namespace
-
-void ShowErrorBox(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(app::kApplicationTitle.data(), app::kApplicationTitle.size()), text,
+// An OK box under the application title, its text as plain text.
+void ShowBox(QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, QString::fromLatin1(app::kApplicationTitle.data(), app::kApplicationTitle.size()), text,
                   QMessageBox::Ok);
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
+
+}  // namespace
+
+void ShowErrorBox(const QString& text) { ShowBox(QMessageBox::Critical, text); }
+
+void ShowNoticeBox(const QString& text) { ShowBox(QMessageBox::Warning, text); }
 
 void MemoLines::Add(std::string_view line) {
   // Like the Windows edit control: each line goes in at the end followed by
@@ -113,7 +119,7 @@ MemoLines::Batch::~Batch() {
   lines_.batched_.clear();
 }
 
-TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, QWidget* parent)
+TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay noticeDisplay, QWidget* parent)
     : QWidget(parent),
       Memo(MakeMemo(this, "Memo")),
       ComboBox1(new QComboBox(this)),
@@ -123,6 +129,7 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, QWidget* parent
       Gauge1(new Gauge(GroupBox1)),
       program_(program),
       errorDisplay_(std::move(errorDisplay)),
+      noticeDisplay_(std::move(noticeDisplay)),
       statusLines_(Memo),
       reportLines_(Memo1) {
   setObjectName(QStringLiteral("Form1"));
@@ -216,6 +223,7 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, QWidget* parent
   CentreOnScreen();
 
   FormCreate();
+  if (const auto notice = app::PermissionNotice(program_)) notice_ = QString::fromUtf8(notice->c_str());
 }
 
 TForm1::~TForm1() = default;
@@ -299,6 +307,12 @@ bool TForm1::event(QEvent* event) {
     case QEvent::Show:
       ApplyDensityFonts();
       FitOuterSize();
+      // Queued: the box comes up over the window that start-up has filled.
+      if (notice_) {
+        QMetaObject::invokeMethod(
+            this, [this, text = *std::exchange(notice_, std::nullopt)] { if (noticeDisplay_) noticeDisplay_(text); },
+            Qt::QueuedConnection);
+      }
       break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -11,13 +11,17 @@
 // outer size, frame included, stays 381 x 407 logical pixels.
 //
 // An exception raised inside a handler ends that handler; its text goes to
-// the error display, by default the application's error box.
+// the error display, by default the application's error box. What start-up
+// has to tell beyond the status log (a drive that could not be opened for
+// lack of rights) goes to the notice display once the window is shown, by
+// default a warning box.
 #pragma once
 
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "scsi/lines.h"
 #include "app/form.h"
@@ -34,9 +38,15 @@ class Gauge;
 // Shows the text of an error raised inside an event handler.
 using ErrorDisplay = std::function<void(const QString&)>;
 
+// Shows what start-up has to tell the user, once.
+using NoticeDisplay = std::function<void(const QString&)>;
+
 // The application's standard error box: error icon, OK only, under the
 // application title; the text shown as plain text.
 void ShowErrorBox(const QString& text);
+
+// The same box with a warning icon.
+void ShowNoticeBox(const QString& text);
 
 // A text area as a list of lines, each given as single-byte device text.
 class MemoLines final : public LineList {
@@ -77,7 +87,8 @@ class TForm1 final : public QWidget, public app::Form {
   static constexpr int kOuterHeight = 407;
 
   // Builds the window and its controls, then runs FormCreate.
-  explicit TForm1(app::Program& program, ErrorDisplay errorDisplay = ShowErrorBox, QWidget* parent = nullptr);
+  explicit TForm1(app::Program& program, ErrorDisplay errorDisplay = ShowErrorBox,
+                  NoticeDisplay noticeDisplay = ShowNoticeBox, QWidget* parent = nullptr);
   ~TForm1() override;
 
   // The controls, in the order the window declares them.
@@ -126,6 +137,8 @@ class TForm1 final : public QWidget, public app::Form {
 
   app::Program& program_;
   ErrorDisplay errorDisplay_;
+  NoticeDisplay noticeDisplay_;
+  std::optional<QString> notice_;  // for the notice display when first shown
   MemoLines statusLines_;
   MemoLines reportLines_;
   bool outerSizeFitted_ = false;

@@ -14,18 +14,25 @@ struct SpaceCase {
   std::int32_t progress;
   std::int32_t storedProgress;
   int percent;
+  bool refused = false;  // the maximum is refused: the gauge stays at 0 of 100
   friend void PrintTo(const SpaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SpaceGauge : public ::testing::TestWithParam<SpaceCase> {};
 
-// Maximum first, then progress, from the gauge as the program starts it.
+// Maximum first, then progress, from the gauge as the program starts it;
+// a refused maximum ends it there, as it ends SetSpaceGauge.
 TEST_P(SpaceGauge, ShowsThePercentage) {
   const SpaceCase& c = GetParam();
   GaugeState gauge;
-  gauge.SetMaxValue(c.maximum);
-  gauge.SetProgress(c.progress);
-  EXPECT_EQ(gauge.MaxValue(), c.maximum);
+  if (c.refused) {
+    EXPECT_THROW(gauge.SetMaxValue(c.maximum), GaugeRangeError);
+    EXPECT_EQ(gauge.MaxValue(), 100);
+  } else {
+    gauge.SetMaxValue(c.maximum);
+    gauge.SetProgress(c.progress);
+    EXPECT_EQ(gauge.MaxValue(), c.maximum);
+  }
   EXPECT_EQ(gauge.Progress(), c.storedProgress);
   EXPECT_EQ(gauge.Percent(), c.percent);
 }
@@ -40,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpaceCase{"AboveTheMaximumIsFull", 100, 150, 100, 100},
                       SpaceCase{"NegativeIsEmpty", 100, -5, 0, 0},
                       SpaceCase{"MaximumZeroShowsNothing", 0, 50, 0, 0},
+                      SpaceCase{"MaximumMinusOneIsRefused", -1, 50, 0, 0, true},
                       SpaceCase{"WholeRangeWithoutOverflow", kMax32, kMax32 - 1, kMax32 - 1, 99},
                       SpaceCase{"WholeRangeFull", kMax32, kMax32, kMax32, 100}),
     [](const auto& info) { return std::string(info.param.name); });

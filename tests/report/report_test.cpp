@@ -41,12 +41,24 @@ TEST(Report, InstallationCheckFailedLeavesNoDrives) {
       "adapters": [{"devices": [{"target": 0, "inquiry": {"data": "05"}}]}]})");
   const BusReport r = RunReport(*sim, *sim);
   EXPECT_FALSE(r.infoEnabled);
+  EXPECT_FALSE(r.managerReady);
   EXPECT_TRUE(r.drives.empty());
   ASSERT_EQ(r.statusLog.size(), 1u);
   EXPECT_EQ(r.statusLog[0].rfind("ASPI Manager no complete instaled. Please get an upgrade from: ", 0), 0u);
   const auto doc = nlohmann::json::parse(ToJson(r));
   EXPECT_FALSE(doc["info_enabled"].get<bool>());
   EXPECT_TRUE(doc["drives"].empty());
+}
+
+// Whether there was a manager to ask, which the exit status tells: a bus
+// without drives is a bus all the same.
+TEST(Report, ManagerReadyUnlessItFailedToAnswer) {
+  EXPECT_FALSE(RunReport(*testing::SimBus(R"({"manager_status": 231})"), *testing::SimBus("{}")).managerReady);
+  auto empty = testing::SimBus(R"({"adapters": [{"identifier": "EMPTY"}]})");
+  const BusReport r = RunReport(*empty, *empty);
+  EXPECT_TRUE(r.managerReady);
+  EXPECT_TRUE(r.drives.empty());
+  EXPECT_TRUE(RunReport(*testing::SimBus("{}"), *testing::SimBus("{}")).managerReady) << "no adapter at all";
 }
 
 TEST(Report, ErrorsAreRecordedPerDriveAndTheNextDriveStillRuns) {

@@ -19,105 +19,14 @@
 #include "scsi/aspi.h"
 #include "scsi/discovery.h"
 #include "scsi/lines.h"
+#include "support/fake_sg.h"
 
 namespace orvane::scsi {
 namespace {
 
-namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-// A sysfs tree of our own making in a temporary folder.
-class FakeSysfs {
- public:
-  FakeSysfs() {
-    std::string pattern = (fs::temp_directory_path() / "orvane-sysfs-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
-    fs::create_directories(root_ / "class" / "scsi_host");
-    fs::create_directories(root_ / "class" / "scsi_device");
-  }
-  ~FakeSysfs() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  FakeSysfs(const FakeSysfs&) = delete;
-  FakeSysfs& operator=(const FakeSysfs&) = delete;
-
-  const fs::path& Root() const { return root_; }
-
-  // A host with its driver name; hbaId as the SPI transport shows it, or none.
-  void AddHost(int n, const std::string& procName, const char* hbaId = nullptr) {
-    const fs::path dir = root_ / "class" / "scsi_host" / ("host" + std::to_string(n));
-    fs::create_directories(dir);
-    Write(dir / "proc_name", procName + "\n");
-    if (hbaId) {
-      const fs::path spi = root_ / "class" / "spi_host" / ("host" + std::to_string(n));
-      fs::create_directories(spi);
-      Write(spi / "hba_id", std::string(hbaId) + "\n");
-    }
-  }
-
-  // A device at "H:C:T:L" with its peripheral type and its sg and block nodes.
-  void AddDevice(const std::string& hctl, int type, const std::string& sg, const std::string& block = "") {
-    const fs::path dir = root_ / "class" / "scsi_device" / hctl / "device";
-    fs::create_directories(dir);
-    Write(dir / "type", std::to_string(type) + "\n");
-    if (!sg.empty()) fs::create_directories(dir / "scsi_generic" / sg);
-    if (!block.empty()) fs::create_directories(dir / "block" / block);
-  }
-
-  void RemoveDevice(const std::string& hctl) { fs::remove_all(root_ / "class" / "scsi_device" / hctl); }
-
- private:
-  static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
-  fs::path root_;
-};
-
-// The system calls, answered from tables; every call is recorded.
-class FakeSystem final : public SgSystem {
- public:
-  using Answer = std::function<int(sg_io_hdr_t&)>;
-
-  std::map<std::string, int> openErrors;  // path -> -errno; absent paths open
-  std::deque<Answer> answers;             // one per SG_IO; GOOD with no data when empty
-  std::map<std::string, std::string> groups;
-
-  std::vector<std::string> opened;  // every path tried, in order
-  std::vector<int> openFlags;
-  std::vector<sg_io_hdr_t> headers;
-  std::vector<std::vector<std::uint8_t>> cdbs;
-  int openFds = 0;
-  std::map<int, std::string> fdPaths;
-  std::vector<std::string> ioPaths;  // the node each SG_IO went to
-
-  int Open(const std::string& path, int flags) override {
-    opened.push_back(path);
-    openFlags.push_back(flags);
-    if (auto it = openErrors.find(path); it != openErrors.end()) return it->second;
-    ++openFds;
-    fdPaths[nextFd_] = path;
-    return nextFd_++;
-  }
-  int SgIo(int fd, sg_io_hdr_t& hdr) override {
-    headers.push_back(hdr);
-    cdbs.emplace_back(hdr.cmdp, hdr.cmdp + hdr.cmd_len);
-    ioPaths.push_back(fdPaths.at(fd));
-    if (answers.empty()) return 0;
-    Answer a = std::move(answers.front());
-    answers.pop_front();
-    return a(hdr);
-  }
-  void Close(int fd) override {
-    --openFds;
-    fdPaths.erase(fd);
-  }
-  std::string GroupOf(const std::string& path) override {
-    auto it = groups.find(path);
-    return it == groups.end() ? "" : it->second;
-  }
-
- private:
-  int nextFd_ = 3;
-};
+using orvane::testing::FakeSysfs;
+using orvane::testing::FakeSystem;
 
 std::vector<std::string> Identifiers(const std::vector<SgManager::Adapter>& adapters) {
   std::vector<std::string> out;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# orvane-demo with a bus file it cannot use: a message on stderr naming the
-# file (and, for a malformed one, the place), exit status 2, and no window:
+# orvane-demo with a bus file it cannot use (missing, malformed, or not a
+# regular file of at most 64 MiB): a message on stderr naming the file (and,
+# for a malformed one, the place), exit status 2, and no window:
 # no display is given, so a program that went on would fail otherwise.
 set -uo pipefail
 demo="$1"
@@ -23,6 +24,13 @@ printf '{"adapters": [{"devices": [{"target": "x"}]}]}' >"$work/bad-target.json"
 check malformed "$work/bad-target.json" "bad-target.json.*target"
 printf '{"adapters": [' >"$work/cut.json"
 check cut "$work/cut.json" "cut.json"
+# What is not a file is refused before it is read: reading would not end.
+check device /dev/zero "/dev/zero: is not a regular file"
+check folder "$work" "$work: is a folder, not a bus file"
+mkfifo "$work/fifo.json"
+check fifo "$work/fifo.json" "fifo.json: is not a regular file"
+truncate -s 64M "$work/large.json" && truncate -s +1 "$work/large.json"
+check large "$work/large.json" "large.json: is larger than 64 MiB"
 "$demo" a b 2>/dev/null
 [ $? -eq 2 ] || { echo "two arguments: not exit status 2" >&2; fail=1; }
 exit $fail

@@ -30,10 +30,11 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "scsi/srb.h"
 #include "scsi/real_drives.h"
+#include "scsi/srb.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 
@@ -144,6 +145,10 @@ class LinuxWin32 final : public Win32 {
 // What the programs bind when they run on this machine's own drives.
 class SgRealDrives final : public RealDrives {
  public:
+  // As SgManager's; tests give their own system calls and trees.
+  explicit SgRealDrives(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),
+                        std::string sysfsRoot = "/sys", std::string devRoot = "/dev")
+      : manager_(std::move(system), std::move(sysfsRoot), std::move(devRoot)) {}
   Wnaspi32& Manager() override { return manager_; }
   Win32& Platform() override { return platform_; }
   std::vector<std::string> PermissionHints() const override { return manager_.PermissionHints(); }
