@@ -113,8 +113,9 @@ def compare(args, prefix):
         return 1
     if linux.returncode == 2:
         # Not a usable bus: the Linux tool refuses it; the library cannot
-        # read it either, says so and answers as a manager that is not there.
-        ok = "wnaspi32: " in stderr and not got["info_enabled"] and got["drives"] == []
+        # read it either, says so and answers as a manager that is not
+        # there: one line in the status log, no drive.
+        ok = "wnaspi32: " in stderr and len(got["status_log"]) == 1 and got["drives"] == []
         print("unusable bus:", "library refused it" if ok else "library did not refuse it")
         return 0 if ok else 1
     if linux.returncode != 0:

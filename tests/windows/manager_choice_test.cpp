@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct Case {
   bool loaderAsked;
   bool bound;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class BindInstalledAspiTest : public ::testing::TestWithParam<Case> {};
 
