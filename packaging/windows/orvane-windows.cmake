@@ -5,7 +5,9 @@
 # exists, so that each is installed only when this build makes it.
 
 include(${CMAKE_CURRENT_LIST_DIR}/../programs.cmake)
-install(TARGETS ${ORVANE_PROGRAMS} RUNTIME DESTINATION .)
+if(ORVANE_PROGRAMS)
+  install(TARGETS ${ORVANE_PROGRAMS} RUNTIME DESTINATION .)
+endif()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/README-windows.txt DESTINATION . RENAME README.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION . RENAME LICENCE.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/data/sample-bus.json DESTINATION .)

@@ -79,6 +79,8 @@ class InstalledFiles : public ::testing::TestWithParam<std::vector<int>> {
     const std::string directory = WindowsDirectory();
     for (const char* name : kNtFiles) {
       const fs::path path = directory + "\\" + name;
+      // A run that ended before its TearDown left Wine's file set aside.
+      if (!fs::exists(path) && fs::exists(SavedName(path))) fs::rename(SavedName(path), path);
       if (fs::exists(path)) {
         fs::rename(path, SavedName(path));
         saved_.push_back(path);
