@@ -14,14 +14,7 @@ set(ORVANE_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The programs this build makes; the window programs are left out of a build
-# without Qt, and orvane until the pass-through manager is built.
-set(ORVANE_PROGRAMS)
-foreach(program IN ITEMS orvane orvane-demo orvane-report)
-  if(TARGET ${program})
-    list(APPEND ORVANE_PROGRAMS ${program})
-  endif()
-endforeach()
+include(${ORVANE_PACKAGING_DIR}/programs.cmake)
 install(TARGETS ${ORVANE_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Desktop integration: a menu entry for each window program, the metainfo of

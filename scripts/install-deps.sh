@@ -19,7 +19,7 @@ packages=(
   # hardening: libFuzzer targets (clang and its runtime), the leak check
   clang libclang-rt-dev valgrind
   # the Windows programs: cross compiler, Wine to test them, the installer
-  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip
+  g++-mingw-w64-x86-64-posix wine wine64 nsis zip unzip file
 )
 
 sudo=""

@@ -9,6 +9,7 @@ build="${ORVANE_BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
-# The Windows programs, cross-built and tested under Wine.
-"$root/scripts/build-windows.sh"
+# The Windows programs, cross-built and tested under Wine; the Windows
+# orvane-report is compared with the Linux one just built.
+"$root/scripts/build-windows.sh" -DORVANE_LINUX_REPORT="$build/src/report/orvane-report"
 ctest --test-dir "${ORVANE_WIN_BUILD_DIR:-$root/build-win}" --output-on-failure -j"$(nproc)"
