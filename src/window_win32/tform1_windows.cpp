@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <utility>
@@ -174,12 +175,20 @@ struct TForm1::Impl {
     statusLines.Attach(Memo);
     reportLines.Attach(Memo1);
 
-    // The closed box 21 pixels high, the entries of the list 13.
-    RECT box;
-    GetWindowRect(ComboBox1, &box);
-    const LRESULT field = SendMessageA(ComboBox1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    if (field != CB_ERR)
-      SendMessageA(ComboBox1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field + S(21) - (box.bottom - box.top));
+    // The closed box 21 pixels high. Its selection field's height sets it;
+    // the frame around the field is the control's own, and how the height
+    // asked for becomes the field's differs between versions: each try
+    // corrects the height asked for by what the box came to.
+    auto closedHeight = [&] {
+      RECT box;
+      GetWindowRect(ComboBox1, &box);  // the closed box, without the list
+      return static_cast<int>(box.bottom - box.top);
+    };
+    LRESULT asked = SendMessageA(ComboBox1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int tries = 0; asked != CB_ERR && tries < 3 && closedHeight() != S(21); ++tries) {
+      asked = std::max<LRESULT>(1, asked + S(21) - closedHeight());
+      SendMessageA(ComboBox1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+    }
     SendMessageA(ComboBox1, CB_SETITEMHEIGHT, 0, S(13));
   }
 
@@ -241,6 +250,11 @@ struct TForm1::Impl {
           SetFocus(focused);
           return 0;
         }
+        break;
+      case WM_SYSCOMMAND:
+        // No maximise button, and no maximising by other ways either (the
+        // system menu, a double click on the title bar).
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE) return 0;
         break;
       case WM_DESTROY:
         if (endsProgram) PostQuitMessage(0);

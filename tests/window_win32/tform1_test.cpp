@@ -12,6 +12,7 @@
 
 #include "app/headless_form.h"
 #include "app/start_up_cases.h"
+#include "app/window_error_cases.h"
 #include "support/sim_bus.h"
 #include "window_driver.h"
 #include "window_win32/application.h"
@@ -185,7 +186,8 @@ TEST(TForm1, WindowSettings) {
   EXPECT_TRUE(style & kWsMinimizeBox);
   EXPECT_FALSE(style & kWsMaximizeBox);
   EXPECT_TRUE(style & kWsThickFrame) << "sizeable";
-  EXPECT_FALSE(d.HasSystemMenuMaximize());
+  d.Maximize();
+  EXPECT_FALSE(d.IsMaximized()) << "no maximising through the system menu either";
 
   w.form->Show();
   d.Pump();
@@ -295,17 +297,8 @@ TEST(TForm1, GaugePicture) {
 
 // ---------------------------------------------------------------- errors
 
-// A drive whose disc information puts the lead-out before 00:02:00 on a disc
-// that is not complete: the gauge is asked for a maximum of -150.
-constexpr std::string_view kLeadOutBeforeBlockZero = R"({"adapters": [{"identifier": "A", "devices": [{
-    "target": 1,
-    "inquiry": {"data": "05 80 05 32 1f 00 00 00 56 45 4e 44 4f 52 2d 41 43 44 2d 52 57 20 44 52 49 56 45 20 30 30 30 31 31 2e 30 30"},
-    "read_capacity": {"data": "00 00 12 34 00 00 08 00"},
-    "read_disc_information": {"data": "00 20 01 01 02 02 02 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-    "read_atip": {"data": "00 1a 00 00 50 00 84 00 61 18 01 00 4f 3b 4a 00 06 30 00 00 00 00 00 00 00 00 00 00"}}]}]})";
-
 TEST(TForm1, GaugeRefusalEndsInfoAndIsShown) {
-  Window w(kLeadOutBeforeBlockZero);
+  Window w(testing::kLeadOutBeforeBlockZero);
   const WindowDriver d = w.Driver();
   w.form->SetSpaceGauge(200, 99);
   w.sim->ClearSent();
@@ -323,22 +316,15 @@ TEST(TForm1, GaugeRefusalEndsInfoAndIsShown) {
   EXPECT_EQ(w.errors.size(), 2u);
 }
 
-// A manager that fails in a way no drive answer can: an exception.
-class BrokenManager final : public scsi::Wnaspi32 {
- public:
-  std::uint32_t GetASPI32SupportInfo() override { throw std::runtime_error("<b>manager</b> gone %s &x"); }
-  std::uint32_t SendASPI32Command(void*) override { throw std::runtime_error("unreachable"); }
-};
-
 TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   auto platform = testing::SimBus(R"({"adapters": []})");
-  BrokenManager broken;
+  testing::BrokenManager broken;
   app::Program program(broken, *platform);
   std::vector<std::string> errors;
   TForm1 form(ProgramHandlers(program), [&](const std::string& text) { errors.push_back(text); });
   const WindowDriver d(form.Handle());
 
-  EXPECT_THAT(errors, ElementsAre("<b>manager</b> gone %s &x"));
+  EXPECT_THAT(errors, ElementsAre("<b>manager</b> gone %s"));
   EXPECT_EQ(d.Caption(), " Orvane v1.3");
   EXPECT_FALSE(d.Style() & kWsMaximizeBox);
   EXPECT_EQ(d.Gauge().backColor, Colorref(240, 240, 224)) << "done before the error";
@@ -349,11 +335,11 @@ TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
 // The default display: the application's error box, found and closed.
 TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
   auto platform = testing::SimBus(R"({"adapters": []})");
-  BrokenManager broken;
+  testing::BrokenManager broken;
   app::Program program(broken, *platform);
   testing::ErrorBoxWatcher watcher;
   TForm1 form(ProgramHandlers(program));
-  EXPECT_EQ(watcher.Text(), "<b>manager</b> gone %s &x");
+  EXPECT_EQ(watcher.Text(), "<b>manager</b> gone %s");
 }
 
 }  // namespace

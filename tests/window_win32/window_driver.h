@@ -57,7 +57,9 @@ class WindowDriver {
   std::string Caption() const;
   unsigned long Style(int id = 0) const;  // 0: the window
   unsigned long ExStyle(int id = 0) const;
-  bool HasSystemMenuMaximize() const;     // the system menu's Maximize is enabled
+  // Maximize as the system menu asks for it, and whether the window is.
+  void Maximize() const;
+  bool IsMaximized() const;
   Box Outer() const;                      // screen coordinates, frame included
   Box Place(int id) const;                // in the client area of the control's parent
   FontSeen Font(int id) const;

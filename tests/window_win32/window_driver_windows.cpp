@@ -98,11 +98,12 @@ unsigned long WindowDriver::ExStyle(int id) const {
   return static_cast<unsigned long>(GetWindowLongPtrA(H(Control(id)), GWL_EXSTYLE));
 }
 
-bool WindowDriver::HasSystemMenuMaximize() const {
-  const HMENU menu = GetSystemMenu(H(form_), FALSE);
-  const UINT state = GetMenuState(menu, SC_MAXIMIZE, MF_BYCOMMAND);
-  return state != static_cast<UINT>(-1) && !(state & (MF_GRAYED | MF_DISABLED));
+void WindowDriver::Maximize() const {
+  SendMessageA(H(form_), WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  Pump();
 }
+
+bool WindowDriver::IsMaximized() const { return IsZoomed(H(form_)) != FALSE; }
 
 Box WindowDriver::Outer() const {
   RECT r;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a Windows program that shows windows under Wine on an X server of its
-# own (Xvfb, 1024 x 768, on a free display), at the given density.
+# own (Xvfb on a free display), at the given density: a screen of 1024 x 768
+# pixels at 96 pixels per inch, 2048 x 1536 at 192, so that the window,
+# twice as large there, fits it as it fits the other.
 #
 #   wine_xvfb_run.sh [--dpi 96|192] PREFIX PROGRAM.exe [ARGS...]
 #
@@ -29,7 +31,8 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb picks a free display number itself and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+scale=$(((dpi + 95) / 96))
+Xvfb -displayfd 3 -screen 0 "$((1024 * scale))x$((768 * scale))x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 if [ ! -s "$work/display" ]; then
