@@ -90,6 +90,21 @@ int ScreenDpi() {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A multi-line edit control asks for every key, Tab included, so the focus
+// would never leave it. Here Tab and Shift+Tab move on to the next control,
+// and Enter starts a new line only where the control wants returns.
+LRESULT CALLBACK TextAreaKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    const bool tab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
+    const bool enter = key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN &&
+                       !(GetWindowLongPtrA(hwnd, GWL_STYLE) & ES_WANTRETURN);
+    if (tab || enter) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
 void RegisterFormClass() {
   static const bool registered = [] {
     // The v6 controls of the manifest live in comctl32, which must be loaded.
@@ -171,7 +186,12 @@ struct TForm1::Impl {
     GroupBox1 = Control("BUTTON", " Space Used ", BS_GROUPBOX, 0, kIdGroupBox1, 7, 278, 358, 43, windowFont);
     gauge = std::make_unique<Gauge>(GroupBox1, kIdGauge1, S(7), S(19), S(344), S(16), gaugeFont);
 
-    for (HWND edit : {Memo, Memo1}) SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);  // as long as memory allows
+    for (HWND edit : {Memo, Memo1}) {
+      SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);  // as long as memory allows
+      // The memo's narrow margins rather than ones taken from the font.
+      SendMessageA(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(S(2), S(2)));
+      SetWindowSubclass(edit, TextAreaKeys, 1, 0);
+    }
     statusLines.Attach(Memo);
     reportLines.Attach(Memo1);
 

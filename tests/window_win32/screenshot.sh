@@ -18,7 +18,7 @@ set -euo pipefail
 
 usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N] [--dpi 96|192]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
-build="$1"
+build="$(cd "$1" && pwd)"
 out="$2"
 shift 2
 bus=""
@@ -71,9 +71,13 @@ wid="$(timeout 60 xdotool search --sync --onlyvisible --name " Orvane v1.3" | he
   exit 1
 }
 sleep 1
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" 2>/dev/null || true
 
 if [ -n "$info" ]; then
+  # A click into the status log (client 100,340; Wine's frame is 5 pixels
+  # wide and its title bar ends 23 pixels down) gives the window the focus
+  # and the log the keyboard.
+  xdotool mousemove --window "$wid" $((5 + 100 * scale)) $((23 * scale + 340 * scale)) click 1
+  sleep 0.5
   xdotool key --delay 100 Tab Home
   for ((i = 0; i < info; i++)); do xdotool key Down; done
   xdotool key --delay 100 Tab space
@@ -89,5 +93,6 @@ geometry="${w}x${h}+${x}+${y}"
 import -window root -crop "$geometry" +repage "$out"
 echo "$out: $geometry on $DISPLAY"
 
+xdotool mousemove 0 0
 xdotool key alt+F4 || true
 for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done

@@ -65,7 +65,7 @@ class WindowDriver {
   FontSeen Font(int id) const;
   int ScreenWidth() const;
   int ScreenHeight() const;
-  // The controls Tab visits from the first in the tab order, by id.
+  // The controls the Tab key visits from the first in the tab order, by id.
   std::vector<int> TabOrder() const;
 
   void Show() const;

@@ -130,11 +130,16 @@ int WindowDriver::ScreenWidth() const { return GetSystemMetrics(SM_CXSCREEN); }
 int WindowDriver::ScreenHeight() const { return GetSystemMetrics(SM_CYSCREEN); }
 
 std::vector<int> WindowDriver::TabOrder() const {
-  std::vector<int> ids;
+  // Focus on the first control of the tab order, then Tab as the event loop
+  // hands it on, until the focus is back at the first.
   const HWND first = GetNextDlgTabItem(H(form_), nullptr, FALSE);
+  SetFocus(first);
+  std::vector<int> ids;
   for (HWND at = first; at && ids.size() < 10;) {
     ids.push_back(GetDlgCtrlID(at));
-    at = GetNextDlgTabItem(H(form_), at, FALSE);
+    MSG tab{at, WM_KEYDOWN, VK_TAB, 1, 0, {0, 0}};
+    if (!IsDialogMessageA(H(form_), &tab)) break;
+    at = GetFocus();
     if (at == first) break;
   }
   return ids;
