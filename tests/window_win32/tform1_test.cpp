@@ -100,6 +100,7 @@ TEST(TForm1, InfoOnEveryDriveReportsAsTheHeadlessForm) {
   const WindowDriver d = w.Driver();
   d.Show();
   Headless headless(std::make_unique<scsi::SimulatedManager>(scsi::SampleBus()));
+  EXPECT_EQ(d.Lines(kIdMemo), headless.form.StatusLog());
   ASSERT_EQ(d.Entries(), headless.form.drives);
   ASSERT_GE(d.Entries().size(), 2u);
 
