@@ -14,11 +14,10 @@
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 #include "app/form.h"
+#include "app/titles.h"
 
 namespace orvane::app {
 
-inline constexpr std::string_view kCaption = " Orvane v1.3";
-inline constexpr std::string_view kApplicationTitle = "Orvane";
 inline constexpr std::string_view kAspiMissingLine =
     "ASPI Manager no complete instaled. Please get an upgrade from: http://www.adaptec.com/";
 

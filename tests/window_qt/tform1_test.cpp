@@ -23,6 +23,7 @@
 #include <stdexcept>
 
 #include "app/start_up_cases.h"
+#include "app/window_error_cases.h"
 #include "support/sim_bus.h"
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
@@ -442,17 +443,8 @@ TEST(TForm1, DisabledInfoDoesNothing) {
 
 // ---------------------------------------------------------------- errors
 
-// A drive whose disc information puts the lead-out before 00:02:00 on a disc
-// that is not complete: the gauge is asked for a maximum of -150.
-constexpr std::string_view kLeadOutBeforeBlockZero = R"({"adapters": [{"identifier": "A", "devices": [{
-    "target": 1,
-    "inquiry": {"data": "05 80 05 32 1f 00 00 00 56 45 4e 44 4f 52 2d 41 43 44 2d 52 57 20 44 52 49 56 45 20 30 30 30 31 31 2e 30 30"},
-    "read_capacity": {"data": "00 00 12 34 00 00 08 00"},
-    "read_disc_information": {"data": "00 20 01 01 02 02 02 20 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"},
-    "read_atip": {"data": "00 1a 00 00 50 00 84 00 61 18 01 00 4f 3b 4a 00 06 30 00 00 00 00 00 00 00 00 00 00"}}]}]})";
-
 TEST(TForm1, GaugeRefusalEndsInfoAndIsShown) {
-  Window w(kLeadOutBeforeBlockZero);
+  Window w(testing::kLeadOutBeforeBlockZero);
   TForm1& form = *w.form;
   form.SetSpaceGauge(200, 99);
   w.sim->ClearSent();
@@ -471,16 +463,9 @@ TEST(TForm1, GaugeRefusalEndsInfoAndIsShown) {
   EXPECT_EQ(w.errors.size(), 2u);
 }
 
-// A manager that fails in a way no drive answer can: an exception.
-class BrokenManager final : public scsi::Wnaspi32 {
- public:
-  std::uint32_t GetASPI32SupportInfo() override { throw std::runtime_error("<b>manager</b> gone %s"); }
-  std::uint32_t SendASPI32Command(void*) override { throw std::runtime_error("unreachable"); }
-};
-
 TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   auto platform = testing::SimBus(R"({"adapters": []})");
-  BrokenManager broken;
+  testing::BrokenManager broken;
   app::Program program(broken, *platform);
   std::vector<QString> errors;
   TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
@@ -554,7 +539,7 @@ TEST(TForm1, LinesBeforeAnErrorAreShownWithIt) {
 // The default display: the application's error box, found and closed.
 TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
   auto platform = testing::SimBus(R"({"adapters": []})");
-  BrokenManager broken;
+  testing::BrokenManager broken;
   app::Program program(broken, *platform);
 
   struct Seen {

@@ -1,0 +1,447 @@
+#include <windows.h>
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+#include "app/titles.h"
+#include "window_win32/gauge.h"
+#include "window_win32/tform1.h"
+#include "window_win32/window_messages.h"
+
+namespace orvane::window_win32 {
+namespace {
+
+constexpr char kFormClass[] = "OrvaneTForm1";
+constexpr int kDesignDpi = 96;
+
+HWND AsHwnd(void* handle) { return static_cast<HWND>(handle); }
+
+std::string Title() { return std::string(app::kApplicationTitle); }
+
+// A multi-line edit control as a list of lines. Like the Windows memo, each
+// line goes in at the end followed by a line break, and the caret follows it
+// there; so an empty text still makes a line of its own, also as the first.
+class EditLines final : public LineList {
+ public:
+  void Attach(HWND edit) { edit_ = edit; }
+
+  void Add(std::string_view line) override {
+    std::string text(line);
+    text += "\r\n";
+    if (batching_) {
+      batched_ += text;
+    } else {
+      Append(text);
+    }
+  }
+
+  // Empties the edit control, and drops the lines a Batch still holds.
+  void Clear() {
+    batched_.clear();
+    SetWindowTextA(edit_, "");
+  }
+
+  // While a Batch lives, lines are gathered and go into the control together
+  // when it ends: one change of the text and one scroll for all of them.
+  class Batch {
+   public:
+    explicit Batch(EditLines& lines) : lines_(lines) { lines_.batching_ = true; }
+    ~Batch() {
+      lines_.batching_ = false;
+      if (lines_.batched_.empty()) return;
+      lines_.Append(lines_.batched_);
+      lines_.batched_.clear();
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    EditLines& lines_;
+  };
+
+ private:
+  void Append(const std::string& text) {
+    const int end = GetWindowTextLengthA(edit_);
+    SendMessageA(edit_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
+    SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
+  }
+
+  HWND edit_ = nullptr;
+  bool batching_ = false;
+  std::string batched_;
+};
+
+HFONT MakeFont(const char* face, int pixels, bool bold, BYTE charset, DWORD quality) {
+  return CreateFontA(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                     CLIP_DEFAULT_PRECIS, quality, DEFAULT_PITCH | FF_DONTCARE, face);
+}
+
+// The screen's pixels per inch, as this DPI-aware program sees it.
+int ScreenDpi() {
+  const HDC screen = GetDC(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : kDesignDpi;
+  if (screen) ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : kDesignDpi;
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A multi-line edit control asks for every key, Tab included, so the focus
+// would never leave it. Here Tab and Shift+Tab move on to the next control,
+// and Enter starts a new line only where the control wants returns.
+LRESULT CALLBACK TextAreaKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    const auto* key = reinterpret_cast<const MSG*>(lParam);
+    const bool tab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
+    const bool enter = key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN &&
+                       !(GetWindowLongPtrA(hwnd, GWL_STYLE) & ES_WANTRETURN);
+    if (tab || enter) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  }
+  return result;
+}
+
+void RegisterFormClass() {
+  static const bool registered = [] {
+    // The v6 controls of the manifest live in comctl32, which must be loaded.
+    INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FormProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
+    wc.hIcon = LoadIconA(nullptr, MAKEINTRESOURCEA(32512));      // IDI_APPLICATION
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = kFormClass;
+    return RegisterClassA(&wc) != 0;
+  }();
+  (void)registered;
+}
+
+}  // namespace
+
+void ShowErrorBox(const std::string& text) {
+  // The text is shown as it stands: MessageBox neither formats nor marks it up.
+  MessageBoxA(GetActiveWindow(), text.c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
+}
+
+void ShowNoticeBox(const std::string& text) {
+  MessageBoxA(GetActiveWindow(), text.c_str(), Title().c_str(), MB_OK | MB_ICONWARNING);
+}
+
+struct TForm1::Impl {
+  Impl(TForm1& form, Handlers h, ErrorDisplay e, bool ends)
+      : self(form), handlers(std::move(h)), errorDisplay(std::move(e)), endsProgram(ends), dpi(ScreenDpi()) {}
+  ~Impl() {
+    if (form && IsWindow(form)) {
+      SetWindowLongPtrA(form, GWLP_USERDATA, 0);
+      DestroyWindow(form);
+    }
+    gauge.reset();
+    for (HFONT font : {windowFont, tahoma, tahomaBold, gaugeFont})
+      if (font) DeleteObject(font);
+  }
+
+  int S(int pixels) const { return MulDiv(pixels, dpi, kDesignDpi); }
+
+  HWND Control(const char* cls, const char* text, DWORD style, DWORD exStyle, int id, int left, int top, int width,
+               int height, HFONT font, HWND parent = nullptr) const {
+    const HWND hwnd = CreateWindowExA(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, S(left), S(top), S(width),
+                                      S(height), parent ? parent : form,
+                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleA(nullptr),
+                                      nullptr);
+    SendMessageA(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    return hwnd;
+  }
+
+  void MakeFonts() {
+    // Tahoma is a scalable face and follows the density. MS Sans Serif holds
+    // bitmaps made for 96 pixels per inch, which do not grow with the screen:
+    // at any other density the window's own font is Tahoma as well.
+    const int height = S(11);
+    tahoma = MakeFont("Tahoma", height, false, ANSI_CHARSET, DEFAULT_QUALITY);
+    tahomaBold = MakeFont("Tahoma", height, true, ANSI_CHARSET, DEFAULT_QUALITY);
+    windowFont = dpi == kDesignDpi ? MakeFont("MS Sans Serif", height, false, DEFAULT_CHARSET, DEFAULT_QUALITY)
+                                   : MakeFont("Tahoma", height, false, DEFAULT_CHARSET, DEFAULT_QUALITY);
+    // The gauge inverts each pixel its text covers: no smoothed pixels.
+    gaugeFont = MakeFont("Tahoma", height, false, ANSI_CHARSET, NONANTIALIASED_QUALITY);
+  }
+
+  void MakeControls() {
+    // Made in the tab order (Memo, ComboBox1, Button1, Memo1; the group box
+    // and the gauge take no focus), which is also the order of declaration.
+    Memo = Control("EDIT", "", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                   WS_EX_CLIENTEDGE, kIdMemo, 8, 326, 358, 46, tahoma);
+    // The list drops below the 21 pixels of the closed box.
+    ComboBox1 = Control("COMBOBOX", "", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, kIdComboBox1, 8, 6, 226,
+                        21 + 8 * 13 + 2, tahoma);
+    Button1 = Control("BUTTON", "INFO", WS_TABSTOP | BS_OWNERDRAW, 0, kIdButton1, 258, 6, 96, 21, tahomaBold);
+    // Read-only like the status log; it wraps, and has no scroll bars.
+    Memo1 = Control("EDIT", "", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
+                    WS_EX_CLIENTEDGE, kIdMemo1, 8, 36, 358, 240, tahoma);
+    GroupBox1 = Control("BUTTON", " Space Used ", BS_GROUPBOX, 0, kIdGroupBox1, 7, 278, 358, 43, windowFont);
+    gauge = std::make_unique<Gauge>(GroupBox1, kIdGauge1, S(7), S(19), S(344), S(16), gaugeFont);
+
+    for (HWND edit : {Memo, Memo1}) {
+      SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);  // as long as memory allows
+      // The memo's narrow margins rather than ones taken from the font.
+      SendMessageA(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(S(2), S(2)));
+      SetWindowSubclass(edit, TextAreaKeys, 1, 0);
+    }
+    statusLines.Attach(Memo);
+    reportLines.Attach(Memo1);
+
+    // The closed box 21 pixels high. Its selection field's height sets it;
+    // the frame around the field is the control's own, and how the height
+    // asked for becomes the field's differs between versions: each try
+    // corrects the height asked for by what the box came to.
+    auto closedHeight = [&] {
+      RECT box;
+      GetWindowRect(ComboBox1, &box);  // the closed box, without the list
+      return static_cast<int>(box.bottom - box.top);
+    };
+    LRESULT asked = SendMessageA(ComboBox1, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int tries = 0; asked != CB_ERR && tries < 3 && closedHeight() != S(21); ++tries) {
+      asked = std::max<LRESULT>(1, asked + S(21) - closedHeight());
+      SendMessageA(ComboBox1, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), asked);
+    }
+    SendMessageA(ComboBox1, CB_SETITEMHEIGHT, 0, S(13));
+  }
+
+  // INFO, blue and bold while enabled, greyed when disabled.
+  void DrawButton(const DRAWITEMSTRUCT& item) const {
+    const bool pushed = (item.itemState & ODS_SELECTED) != 0;
+    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    RECT r = item.rcItem;
+    UINT frame = DFCS_BUTTONPUSH;
+    if (pushed) frame |= DFCS_PUSHED;
+    if (disabled) frame |= DFCS_INACTIVE;
+    DrawFrameControl(item.hDC, &r, DFC_BUTTON, frame);
+    const HGDIOBJ old = SelectObject(item.hDC, tahomaBold);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 255));
+    if (pushed) OffsetRect(&r, 1, 1);
+    DrawTextA(item.hDC, "INFO", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(item.hDC, old);
+    if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
+      RECT focus = item.rcItem;
+      InflateRect(&focus, -S(4), -S(4));
+      DrawFocusRect(item.hDC, &focus);
+    }
+  }
+
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+      case WM_COMMAND:
+        if (LOWORD(wParam) == kIdButton1 && HIWORD(wParam) == BN_CLICKED) {
+          self.Button1Click();
+          return 0;
+        }
+        break;
+      case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlID == static_cast<UINT>(kIdButton1)) {
+          DrawButton(*item);
+          return TRUE;
+        }
+        break;
+      }
+      case WM_CTLCOLORSTATIC: {
+        // Read-only edit controls ask here: white like any text area, the
+        // status log's text black, the report's the window text colour.
+        const auto control = reinterpret_cast<HWND>(lParam);
+        if (control == Memo || control == Memo1) {
+          const auto dc = reinterpret_cast<HDC>(wParam);
+          SetTextColor(dc, control == Memo ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
+          SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+          return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        break;
+      }
+      case WM_ACTIVATE:
+        // The control that had the focus gets it back with the window.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+          focused = GetFocus();
+        } else if (focused && IsChild(form, focused)) {
+          SetFocus(focused);
+          return 0;
+        }
+        break;
+      case WM_SYSCOMMAND:
+        // No maximise button, and no maximising by other ways either (the
+        // system menu, a double click on the title bar).
+        if ((wParam & 0xFFF0) == SC_MAXIMIZE) return 0;
+        break;
+      case WM_DESTROY:
+        if (endsProgram) PostQuitMessage(0);
+        break;
+      default:
+        break;
+    }
+    return DefWindowProcA(form, message, wParam, lParam);
+  }
+
+  void RunHandler(const std::function<void()>& work) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      if (errorDisplay) errorDisplay(e.what());
+    }
+  }
+
+  TForm1& self;
+  Handlers handlers;
+  ErrorDisplay errorDisplay;
+  bool endsProgram;
+  int dpi;
+  HFONT windowFont = nullptr, tahoma = nullptr, tahomaBold = nullptr, gaugeFont = nullptr;
+  HWND form = nullptr, Memo = nullptr, ComboBox1 = nullptr, Button1 = nullptr, Memo1 = nullptr, GroupBox1 = nullptr;
+  std::unique_ptr<Gauge> gauge;
+  EditLines statusLines, reportLines;
+  HWND focused = nullptr;
+};
+
+namespace {
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* impl = static_cast<TForm1::Impl*>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+    impl->form = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(impl));
+  }
+  auto* impl = reinterpret_cast<TForm1::Impl*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  return impl ? impl->Handle(message, wParam, lParam) : DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+TForm1::TForm1(Handlers handlers, ErrorDisplay errorDisplay, bool endsProgram)
+    : impl_(std::make_unique<Impl>(*this, std::move(handlers), std::move(errorDisplay), endsProgram)) {
+  RegisterFormClass();
+  Impl& f = *impl_;
+  f.MakeFonts();
+  // Sizeable, with the title bar buttons every window has by default;
+  // FormCreate takes the maximise button away.
+  CreateWindowExA(0, kFormClass, "", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, f.S(kOuterWidth),
+                  f.S(kOuterHeight), nullptr, nullptr, GetModuleHandleA(nullptr), &f);
+  if (!f.form) throw std::runtime_error("the window could not be created");
+  SendMessageA(f.form, WM_SETFONT, reinterpret_cast<WPARAM>(f.windowFont), FALSE);
+  f.MakeControls();
+  FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void* TForm1::Handle() const { return impl_->form; }
+
+int TForm1::Dpi() const { return impl_->dpi; }
+
+const Gauge& TForm1::Gauge1() const { return *impl_->gauge; }
+
+void TForm1::FormCreate() {
+  Impl& f = *impl_;
+  f.RunHandler([&] {
+    // System menu and minimise; no maximise button.
+    SetWindowLongPtrA(f.form, GWL_STYLE, GetWindowLongPtrA(f.form, GWL_STYLE) & ~static_cast<LONG_PTR>(WS_MAXIMIZEBOX));
+    SetWindowPos(f.form, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowTextA(f.form, std::string(app::kCaption).c_str());
+    // The bus listing goes into the status log at once, also when start-up
+    // ends in an error.
+    const EditLines::Batch listing(f.statusLines);
+    if (f.handlers.formCreate) f.handlers.formCreate(*this);
+  });
+}
+
+void TForm1::Button1Click() {
+  Impl& f = *impl_;
+  if (!IsWindowEnabled(f.Button1)) return;
+  f.RunHandler([&] {
+    // The report goes into Memo1 at once, also when the command ends in an
+    // error.
+    const EditLines::Batch report(f.reportLines);
+    if (f.handlers.button1Click) f.handlers.button1Click(*this);
+  });
+}
+
+void TForm1::Show() {
+  Impl& f = *impl_;
+  // Centred on the screen, frame included.
+  RECT outer;
+  GetWindowRect(f.form, &outer);
+  const int width = outer.right - outer.left;
+  const int height = outer.bottom - outer.top;
+  SetWindowPos(f.form, nullptr, (GetSystemMetrics(SM_CXSCREEN) - width) / 2,
+               (GetSystemMetrics(SM_CYSCREEN) - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ShowWindow(f.form, SW_SHOW);
+  UpdateWindow(f.form);
+  SetFocus(f.Memo);  // the first control in the tab order
+}
+
+LineList& TForm1::StatusLines() { return impl_->statusLines; }
+
+void TForm1::AppendReportLine(std::string_view line) { impl_->reportLines.Add(line); }
+
+void TForm1::SetSpaceGauge(std::int32_t maximum, std::int32_t progress) {
+  impl_->gauge->SetMaxValue(maximum);
+  impl_->gauge->SetProgress(progress);
+}
+
+void TForm1::ClearReport() { impl_->reportLines.Clear(); }
+
+void TForm1::ClearDriveList() { SendMessageA(impl_->ComboBox1, CB_RESETCONTENT, 0, 0); }
+
+void TForm1::AddDriveEntry(std::string_view entry) {
+  // Appended at the end (the list is not sorted); the selection stays.
+  const std::string text(entry);
+  SendMessageA(impl_->ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+int TForm1::DriveEntryCount() const {
+  return static_cast<int>(SendMessageA(impl_->ComboBox1, CB_GETCOUNT, 0, 0));
+}
+
+void TForm1::SelectDriveEntry(int index) {
+  SendMessageA(impl_->ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
+std::string TForm1::SelectedDriveText() const {
+  const HWND combo = impl_->ComboBox1;
+  const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (index == CB_ERR) return {};
+  const LRESULT length = SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == CB_ERR) return {};
+  std::string text(static_cast<std::size_t>(length) + 1, '\0');
+  const LRESULT copied =
+      SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == CB_ERR ? 0 : static_cast<std::size_t>(copied));
+  return text;
+}
+
+void TForm1::SetInfoEnabled(bool enabled) { EnableWindow(impl_->Button1, enabled ? TRUE : FALSE); }
+
+void TForm1::SetGaugeColors(app::Rgb back, app::Rgb fore) {
+  impl_->gauge->SetBackColor(back);
+  impl_->gauge->SetForeColor(fore);
+}
+
+void TForm1::SetGaugeProgress(std::int32_t progress) { impl_->gauge->SetProgress(progress); }
+
+int RunEventLoop(TForm1& form) {
+  form.Show();
+  const HWND window = AsHwnd(form.Handle());
+  MSG msg{};
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    // Tab and Shift+Tab move the focus through the controls.
+    if (IsWindow(window) && IsDialogMessageA(window, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+}  // namespace orvane::window_win32
