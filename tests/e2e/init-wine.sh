@@ -16,6 +16,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=524288 hostroot /host || e
 mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
 mount -t devtmpfs devtmpfs /host/dev
+mkdir -p /host/dev/shm
 for dir in /host/tmp /host/run /host/dev/shm; do mount -t tmpfs tmpfs "$dir"; done
 # Written by qemu-wine-e2e.sh: the host's paths, which are the chroot's.
 read -r prefix windows_report linux_report < /e2e.conf
@@ -23,6 +24,9 @@ mkdir -p /host/tmp/prefix /host/tmp/.prefix-upper /host/tmp/.prefix-work
 mount -t overlay overlay \
   -o "lowerdir=/host$prefix,upperdir=/host/tmp/.prefix-upper,workdir=/host/tmp/.prefix-work" /host/tmp/prefix ||
   echo "e2e: overlay mount failed"
+# Wine runs a program it has copied into memory, not one mapped from 9p:
+# mapped from there, a page of the program's code faulted on execution.
+cp "/host$windows_report" /host/tmp/orvane-report.exe
 echo "e2e: host root mounted at $(cut -d' ' -f1 /proc/uptime) s"
 
 stty -F /dev/ttyS1 raw -echo
@@ -43,20 +47,20 @@ report() {
   echo "e2e: $name done at $(cut -d' ' -f1 /proc/uptime) s"
 }
 
-report windows-empty /usr/bin/wine "$windows_report"
+report windows-empty /usr/bin/wine /tmp/orvane-report.exe
 report linux-empty "$linux_report"
 # The host puts a disc into the empty drive through QEMU's monitor, then
 # answers on the console.
 echo "e2e: waiting for the medium change"
 read -r answer
 echo "e2e: host said $answer"
-report windows-changed /usr/bin/wine "$windows_report"
+report windows-changed /usr/bin/wine /tmp/orvane-report.exe
 # The Linux tool sees the drive's NOT READY and UNIT ATTENTION if Wine left
 # them; its third run reads the disc in any case.
 report linux-changed-1 "$linux_report"
 report linux-changed-2 "$linux_report"
 report linux-changed-3 "$linux_report"
-report windows-disc /usr/bin/wine "$windows_report"
+report windows-disc /usr/bin/wine /tmp/orvane-report.exe
 echo "@@@ end" > $out
 chroot /host /usr/bin/env -i PATH=/usr/bin:/bin WINEPREFIX=/tmp/prefix wineserver -k 2>/dev/null
 echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"

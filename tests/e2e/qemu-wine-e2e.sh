@@ -74,6 +74,13 @@ if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2
   wine --version 2>/dev/null > "$prefix/ready"
 fi
 
+# --- The programs ----------------------------------------------------------------
+# The Windows tool without its debug information (its 18 MB are mostly
+# that); the guest copies it into tmpfs before Wine maps it.
+mkdir -p "$work/bin"
+x86_64-w64-mingw32-strip --strip-debug -o "$work/bin/orvane-report.exe" "$windows_report"
+windows_report="$work/bin/orvane-report.exe"
+
 # --- The initramfs ---------------------------------------------------------------
 stamp="$( (sha256sum "$here/init-wine.sh" "$here/init-start.sh" "$busybox" "$kdir/modules/order"; echo "$pkg $prefix $windows_report $linux_report") |
   sha256sum | cut -c1-16)"

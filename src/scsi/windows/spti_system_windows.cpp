@@ -68,6 +68,9 @@ std::vector<SptiBus> ParseBusInfo(const std::uint8_t* answer, std::size_t size) 
       device.lun = entry.Lun;
       device.claimed = entry.DeviceClaimed != FALSE;
       device.inquiry.assign(answer + dataAt, answer + dataAt + length);
+      // Windows lists path N as bus N; Wine lists each drive's own path as
+      // bus 0, and only the entries name the path.
+      out.path = entry.PathId;
       out.devices.push_back(std::move(device));
       offset = entry.NextInquiryDataOffset;
     }
