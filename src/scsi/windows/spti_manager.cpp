@@ -90,8 +90,9 @@ void SptiManager::AddDrive(char letter) {
   }
   Device& own = devices_[Key{address.port, address.path, address.target, address.lun}];
   if (own.letter == 0) own.letter = letter;
-  // Windows calls it a CD-ROM drive even where the port kept no INQUIRY.
-  if (own.inquiry.empty()) own.type = kCdromType;
+  // Windows calls it a CD-ROM drive even where the port kept no INQUIRY
+  // for it, or one that says nothing is there.
+  if (own.type == kNoDeviceType) own.type = kCdromType;
 }
 
 bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
