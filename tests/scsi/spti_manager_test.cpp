@@ -388,5 +388,103 @@ TEST_F(SptiManagerBus, ARefusedDriveIsNamedOnceWithTheRightsItNeeds) {
   EXPECT_EQ(system.openHandles, 0);
 }
 
+// ---------------------------------------------------------------------------
+// The port's answer to IOCTL_SCSI_GET_INQUIRY_DATA, from its bytes.
+
+// An answer of our own making: the bus table, then the entries.
+class BusInfoBytes {
+ public:
+  explicit BusInfoBytes(std::uint8_t buses) : bytes_(kBusInfoBusDataOffset + buses * kBusDataSize) {
+    bytes_[0] = buses;
+  }
+  void Bus(int i, std::uint8_t units, std::uint8_t initiator, std::uint32_t firstEntry) {
+    const std::size_t at = kBusInfoBusDataOffset + i * kBusDataSize;
+    bytes_[at] = units;
+    bytes_[at + 1] = initiator;
+    Put32(at + kBusDataInquiryOffset, firstEntry);
+  }
+  // Appends an entry; returns its offset.
+  std::uint32_t Entry(std::uint8_t path, std::uint8_t target, std::uint32_t length,
+                      const std::vector<std::uint8_t>& inquiry, std::uint32_t next = 0) {
+    const auto at = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.resize(at + kInquiryDataBytesOffset);
+    bytes_[at] = path;
+    bytes_[at + 1] = target;
+    bytes_[at + 3] = 1;
+    Put32(at + kInquiryDataLengthOffset, length);
+    Put32(at + kInquiryDataNextOffset, next);
+    bytes_.insert(bytes_.end(), inquiry.begin(), inquiry.end());
+    return at;
+  }
+  void Put32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  std::vector<SptiBus> Parse(std::size_t cut = 0) const {
+    return ParseAdapterBusInfo(bytes_.data(), bytes_.size() - cut);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+TEST(SptiBusInfo, BusesAndTheirChainsOfEntries) {
+  BusInfoBytes b(2);
+  const std::uint32_t second = b.Entry(0, 3, 36, Inquiry(0x00, "ATA", "DISK"));
+  const std::uint32_t first = b.Entry(0, 1, 36, Inquiry(0x05, "ATA", "CD"), second);
+  b.Bus(0, 2, 7, first);
+  b.Bus(1, 0, 6, 0);
+  const std::vector<SptiBus> buses = b.Parse();
+  ASSERT_EQ(buses.size(), 2u);
+  EXPECT_EQ(buses[0].initiatorId, 7);
+  ASSERT_EQ(buses[0].devices.size(), 2u);
+  EXPECT_EQ(buses[0].devices[0].target, 1);
+  EXPECT_EQ(buses[0].devices[0].inquiry, Inquiry(0x05, "ATA", "CD"));
+  EXPECT_TRUE(buses[0].devices[0].claimed);
+  EXPECT_EQ(buses[0].devices[1].target, 3);
+  EXPECT_EQ(buses[1].path, 1);
+  EXPECT_EQ(buses[1].initiatorId, 6);
+  EXPECT_TRUE(buses[1].devices.empty());
+}
+
+TEST(SptiBusInfo, TheEntriesNameThePath) {
+  // Wine: each drive's own path, listed as bus 0.
+  BusInfoBytes b(1);
+  b.Bus(0, 1, 7, b.Entry(2, 2, 36, Inquiry(0x05, "QEMU", "CD")));
+  const std::vector<SptiBus> buses = b.Parse();
+  ASSERT_EQ(buses.size(), 1u);
+  EXPECT_EQ(buses[0].path, 2);
+}
+
+TEST(SptiBusInfo, NothingIsReadOutsideTheAnswer) {
+  {  // an entry's length beyond the end: cut at the end
+    BusInfoBytes b(1);
+    b.Bus(0, 1, 7, b.Entry(0, 0, 4000, Inquiry(0x05, "V", "P")));
+    const auto buses = b.Parse(6);
+    ASSERT_EQ(buses[0].devices.size(), 1u);
+    EXPECT_EQ(buses[0].devices[0].inquiry.size(), 30u);
+  }
+  {  // a chain leading outside, or into the last few bytes
+    BusInfoBytes b(2);
+    b.Bus(0, 3, 7, b.Entry(0, 0, 36, Inquiry(0x05, "V", "P"), 0xFFFFFFF0u));
+    b.Bus(1, 1, 7, 0xFFFFFFFFu);
+    const auto buses = b.Parse();
+    ASSERT_EQ(buses.size(), 2u);
+    EXPECT_EQ(buses[0].devices.size(), 1u);
+    EXPECT_TRUE(buses[1].devices.empty());
+  }
+  {  // a chain that comes back to itself ends with the bus's count
+    BusInfoBytes b(1);
+    const std::uint32_t at = b.Entry(0, 0, 36, Inquiry(0x05, "V", "P"));
+    b.Put32(at + kInquiryDataNextOffset, at);
+    b.Bus(0, 3, 7, at);
+    EXPECT_EQ(b.Parse()[0].devices.size(), 3u);
+  }
+  {  // more buses counted than the answer holds
+    BusInfoBytes b(2);
+    EXPECT_EQ(b.Parse(kBusDataSize).size(), 1u);
+    EXPECT_TRUE(ParseAdapterBusInfo(nullptr, 0).empty());
+  }
+}
+
 }  // namespace
 }  // namespace orvane::scsi

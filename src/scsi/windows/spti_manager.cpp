@@ -37,6 +37,12 @@ std::uint8_t DeviceType(const std::vector<std::uint8_t>& inquiry) {
 
 std::string DevicePath(char letter) { return std::string("\\\\.\\") + letter + ':'; }
 
+// A little-endian 32-bit field.
+std::uint32_t Read32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
 }  // namespace
 
 SptiManager::SptiManager(SptiSystem& system) : system_(system) {
@@ -237,6 +243,38 @@ std::uint8_t SptiManager::AnswerFromPort(SRB_ExecSCSICmd& b, const Device& devic
   std::fill_n(b.SRB_BufPointer, b.SRB_BufLen, std::uint8_t{0});
   std::copy_n(device.inquiry.begin(), n, b.SRB_BufPointer);
   return SS_COMP;
+}
+
+std::vector<SptiBus> ParseAdapterBusInfo(const std::uint8_t* answer, std::size_t size) {
+  std::vector<SptiBus> buses;
+  if (answer == nullptr || size < 1) return buses;
+  for (std::size_t i = 0; i < answer[0]; ++i) {
+    const std::size_t at = kBusInfoBusDataOffset + i * kBusDataSize;
+    if (at + kBusDataSize > size) break;
+    SptiBus bus;
+    bus.path = static_cast<std::uint8_t>(i);
+    bus.initiatorId = answer[at + 1];
+    const std::size_t units = answer[at];
+    std::size_t offset = Read32(answer + at + kBusDataInquiryOffset);
+    for (std::size_t n = 0; n < units && offset != 0; ++n) {
+      if (offset > size || size - offset < kInquiryDataBytesOffset) break;
+      const std::uint8_t* entry = answer + offset;
+      const std::size_t room = size - offset - kInquiryDataBytesOffset;
+      const std::size_t length = std::min<std::size_t>(Read32(entry + kInquiryDataLengthOffset), room);
+      SptiBusDevice device;
+      device.target = entry[1];
+      device.lun = entry[2];
+      device.claimed = entry[3] != 0;
+      device.inquiry.assign(entry + kInquiryDataBytesOffset, entry + kInquiryDataBytesOffset + length);
+      // Windows lists path N as bus N; Wine lists each drive's own path as
+      // bus 0, and only the entries name the path.
+      bus.path = entry[0];
+      bus.devices.push_back(std::move(device));
+      offset = Read32(entry + kInquiryDataNextOffset);
+    }
+    buses.push_back(std::move(bus));
+  }
+  return buses;
 }
 
 }  // namespace orvane::scsi

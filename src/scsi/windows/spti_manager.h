@@ -29,6 +29,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -154,6 +155,22 @@ class SptiManager final : public Wnaspi32 {
   std::vector<std::string> hints_;
   std::vector<char> hintLetters_;
 };
+
+// The answer of IOCTL_SCSI_GET_INQUIRY_DATA, read from its bytes: a
+// SCSI_ADAPTER_BUS_INFO (the number of buses, then one SCSI_BUS_DATA per
+// bus) whose buses point at chains of SCSI_INQUIRY_DATA entries, by offsets
+// from the answer's start. Offsets and lengths that lead outside the answer
+// end the chain or cut the entry; a chain is followed no further than the
+// bus's count of logical units.
+std::vector<SptiBus> ParseAdapterBusInfo(const std::uint8_t* answer, std::size_t size);
+
+// Their layout, the same on 32- and 64-bit Windows.
+inline constexpr std::size_t kBusInfoBusDataOffset = 4;       // SCSI_ADAPTER_BUS_INFO.BusData
+inline constexpr std::size_t kBusDataSize = 8;                // SCSI_BUS_DATA
+inline constexpr std::size_t kBusDataInquiryOffset = 4;       // SCSI_BUS_DATA.InquiryDataOffset
+inline constexpr std::size_t kInquiryDataLengthOffset = 4;    // SCSI_INQUIRY_DATA.InquiryDataLength
+inline constexpr std::size_t kInquiryDataNextOffset = 8;      // SCSI_INQUIRY_DATA.NextInquiryDataOffset
+inline constexpr std::size_t kInquiryDataBytesOffset = 12;    // SCSI_INQUIRY_DATA.InquiryData
 
 // The real calls (spti_system_windows.cpp, built on Windows only).
 SptiSystem& RealSptiSystem();

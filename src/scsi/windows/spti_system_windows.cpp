@@ -40,44 +40,19 @@ struct AlignedBuffer {
   std::uint8_t* bytes;
 };
 
-// The answer of IOCTL_SCSI_GET_INQUIRY_DATA: a SCSI_ADAPTER_BUS_INFO with one
-// SCSI_BUS_DATA per path, each pointing at a chain of SCSI_INQUIRY_DATA
-// entries by offsets from the start of the answer. Every offset and length
-// is checked against what the port returned.
-std::vector<SptiBus> ParseBusInfo(const std::uint8_t* answer, std::size_t size) {
-  std::vector<SptiBus> buses;
-  if (size < offsetof(SCSI_ADAPTER_BUS_INFO, BusData)) return buses;
-  const auto* info = reinterpret_cast<const SCSI_ADAPTER_BUS_INFO*>(answer);
-  for (std::size_t i = 0; i < info->NumberOfBuses; ++i) {
-    const std::size_t at = offsetof(SCSI_ADAPTER_BUS_INFO, BusData) + i * sizeof(SCSI_BUS_DATA);
-    if (at + sizeof(SCSI_BUS_DATA) > size) break;
-    SCSI_BUS_DATA bus;
-    std::memcpy(&bus, answer + at, sizeof bus);
-    SptiBus out;
-    out.path = static_cast<std::uint8_t>(i);
-    out.initiatorId = bus.InitiatorBusId;
-    std::size_t offset = bus.InquiryDataOffset;
-    for (std::size_t n = 0; n < bus.NumberOfLogicalUnits && offset != 0; ++n) {
-      if (offset + offsetof(SCSI_INQUIRY_DATA, InquiryData) > size) break;
-      SCSI_INQUIRY_DATA entry;
-      std::memcpy(&entry, answer + offset, offsetof(SCSI_INQUIRY_DATA, InquiryData));
-      const std::size_t dataAt = offset + offsetof(SCSI_INQUIRY_DATA, InquiryData);
-      const std::size_t length = std::min<std::size_t>(entry.InquiryDataLength, size - dataAt);
-      SptiBusDevice device;
-      device.target = entry.TargetId;
-      device.lun = entry.Lun;
-      device.claimed = entry.DeviceClaimed != FALSE;
-      device.inquiry.assign(answer + dataAt, answer + dataAt + length);
-      // Windows lists path N as bus N; Wine lists each drive's own path as
-      // bus 0, and only the entries name the path.
-      out.path = entry.PathId;
-      out.devices.push_back(std::move(device));
-      offset = entry.NextInquiryDataOffset;
-    }
-    buses.push_back(std::move(out));
-  }
-  return buses;
-}
+// ParseAdapterBusInfo reads these structures by their offsets.
+static_assert(offsetof(SCSI_ADAPTER_BUS_INFO, BusData) == kBusInfoBusDataOffset);
+static_assert(sizeof(SCSI_BUS_DATA) == kBusDataSize);
+static_assert(offsetof(SCSI_BUS_DATA, NumberOfLogicalUnits) == 0);
+static_assert(offsetof(SCSI_BUS_DATA, InitiatorBusId) == 1);
+static_assert(offsetof(SCSI_BUS_DATA, InquiryDataOffset) == kBusDataInquiryOffset);
+static_assert(offsetof(SCSI_INQUIRY_DATA, PathId) == 0);
+static_assert(offsetof(SCSI_INQUIRY_DATA, TargetId) == 1);
+static_assert(offsetof(SCSI_INQUIRY_DATA, Lun) == 2);
+static_assert(offsetof(SCSI_INQUIRY_DATA, DeviceClaimed) == 3);
+static_assert(offsetof(SCSI_INQUIRY_DATA, InquiryDataLength) == kInquiryDataLengthOffset);
+static_assert(offsetof(SCSI_INQUIRY_DATA, NextInquiryDataOffset) == kInquiryDataNextOffset);
+static_assert(offsetof(SCSI_INQUIRY_DATA, InquiryData) == kInquiryDataBytesOffset);
 
 class WindowsSptiSystem final : public SptiSystem {
  public:
@@ -112,7 +87,7 @@ class WindowsSptiSystem final : public SptiSystem {
       DWORD returned = 0;
       if (DeviceIoControl(AsHandle(handle), IOCTL_SCSI_GET_INQUIRY_DATA, nullptr, 0, answer.data(), size, &returned,
                           nullptr)) {
-        buses = ParseBusInfo(answer.data(), std::min<std::size_t>(returned, size));
+        buses = ParseAdapterBusInfo(answer.data(), std::min<std::size_t>(returned, size));
         return ERROR_SUCCESS;
       }
       const DWORD error = GetLastError();
