@@ -6,18 +6,8 @@
 # answers, which the host replays.
 # Reports go to the second serial port, between marker lines; the console
 # (first serial port) carries only the kernel's messages and the pause.
-/bin/busybox mkdir -p /proc /sys /dev /tmp
-/bin/busybox mount -t proc proc /proc
-/bin/busybox mount -t sysfs sysfs /sys
-/bin/busybox mount -t devtmpfs devtmpfs /dev
-/bin/busybox --install -s /bin
-export PATH=/bin
-
-while read -r module args; do
-  # shellcheck disable=SC2086  # the module's parameters, one word each
-  insmod "/modules/$module" $args || echo "e2e: insmod $module failed"
-done < /modules/order
-echo "e2e: drivers loaded at $(cut -d' ' -f1 /proc/uptime) s"
+# shellcheck source=SCRIPTDIR/init-start.sh
+. /init-start.sh
 
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1

@@ -54,7 +54,7 @@ disk="$work/disk.img"
 [ -f "$disk" ] || truncate -s 64M "$disk"
 
 # --- The initramfs ---------------------------------------------------------------
-stamp="$( (sha256sum "$program" "$here/init.sh" "$busybox" "$kdir/modules/order"; echo "$pkg") | sha256sum | cut -c1-16)"
+stamp="$( (sha256sum "$program" "$here/init.sh" "$here/init-start.sh" "$busybox" "$kdir/modules/order"; echo "$pkg") | sha256sum | cut -c1-16)"
 initrd="$work/initramfs-$stamp.cpio"
 if [ ! -f "$initrd" ]; then
   say "building the initramfs"
@@ -64,6 +64,7 @@ if [ ! -f "$initrd" ]; then
   mkdir -p "$tree/bin" "$tree/modules" "$tree/lib64" "$tree/lib/x86_64-linux-gnu"
   cp "$busybox" "$tree/bin/busybox"
   cp "$here/init.sh" "$tree/init"
+  cp "$here/init-start.sh" "$tree/init-start.sh"
   chmod 755 "$tree/init"
   cp "$kdir"/modules/* "$tree/modules/"
   guest_add_program "$program" "$tree" orvane-report
@@ -73,72 +74,8 @@ fi
 
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"
-qemu_pid=""
-cleanup() {
-  [ -n "$qemu_pid" ] && kill "$qemu_pid" 2>/dev/null || true
-  exec 3>&- 4>&- 2>/dev/null || true
-  jobs -p | xargs -r kill 2>/dev/null || true
-}
-trap cleanup EXIT
-mkfifo "$run/con.in" "$run/con.out" "$run/mon.in" "$run/mon.out"
-: > "$run/console.log"
-: > "$run/monitor.log"
-
-start=$EPOCHREALTIME
-qemu-system-x86_64 \
-  -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
-  -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
-  -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off" \
-  -drive if=none,id=atapi0,media=cdrom,format=raw,readonly=on,file="$iso" \
-  -device ide-cd,drive=atapi0,bus=ide.0,unit=0 \
-  -drive if=none,id=atapi1,media=cdrom \
-  -device ide-cd,drive=atapi1,bus=ide.1,unit=0 \
-  -device lsi53c895a,id=lsi \
-  -drive if=none,id=scsicd,media=cdrom,format=raw,readonly=on,file="$iso" \
-  -device scsi-cd,drive=scsicd,bus=lsi.0,scsi-id=2 \
-  -drive if=none,id=scsihd,format=raw,file="$disk" \
-  -device scsi-hd,drive=scsihd,bus=lsi.0,scsi-id=3 \
-  -device virtio-scsi-pci,id=vscsi \
-  -chardev pipe,id=con,path="$run/con" -serial chardev:con \
-  -serial file:"$run/reports.txt" \
-  -monitor pipe:"$run/mon" &
-qemu_pid=$!
-cat "$run/con.out" >> "$run/console.log" &
-cat "$run/mon.out" >> "$run/monitor.log" &
-# Opened read-write, which never waits for the other end: a QEMU that
-# failed to start must not leave the script hanging here.
-exec 3<> "$run/con.in" 4<> "$run/mon.in"
-
-# Waits (at most $2 seconds) for a text to appear in a log.
-wait_for() {
-  local text="$1" limit="$2" file="$3" t=0
-  while ! grep -q "$text" "$file"; do
-    kill -0 "$qemu_pid" 2>/dev/null || return 1
-    sleep 0.1
-    t=$((t + 1))
-    [ "$t" -lt $((limit * 10)) ] || return 1
-  done
-}
-
-wait_for "e2e: waiting for the medium change" 120 "$run/console.log" ||
-  { cat "$run/console.log" >&2; fail "the guest did not reach the medium change"; }
-# The disc goes in; "info block" shows it once the monitor has done so (the
-# monitor echoes what it is sent, so the pattern matches only the answer).
-echo "change atapi1 $iso raw read-only" >&4
-echo "info block atapi1" >&4
-wait_for "atapi1 (#block[0-9]*): .*disc\.iso" 10 "$run/monitor.log" ||
-  { cat "$run/monitor.log" >&2; fail "the monitor did not change the medium"; }
-echo "go" >&3
-
-t=0
-while kill -0 "$qemu_pid" 2>/dev/null; do
-  sleep 0.1
-  t=$((t + 1))
-  [ "$t" -lt 1200 ] || { cat "$run/console.log" >&2; fail "the guest did not power off"; }
-done
-wait "$qemu_pid" || true
-qemu_pid=""
-say "boot, five reports and power-off: $(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')") s"
+guest_run "$run" "$iso" "$disk" "$initrd" 120 120
+say "boot, five reports and power-off: $elapsed s"
 
 grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
 if ! python3 "$here/check_report.py" "$run/reports.txt" "$program"; then

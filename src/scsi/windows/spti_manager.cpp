@@ -1,0 +1,280 @@
+#include "scsi/windows/spti_manager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <utility>
+
+#include "scsi/opcodes.h"
+
+namespace orvane::scsi {
+
+namespace {
+
+// SCSI status byte; bits 0 and 6-7 are reserved or vendor-specific.
+constexpr std::uint8_t kStatusMask = 0x3E;
+constexpr std::uint8_t kStatusGood = 0x00;
+constexpr std::uint8_t kStatusCheckCondition = 0x02;
+
+constexpr std::uint8_t kNoDeviceType = 0x1F;
+constexpr std::uint8_t kCdromType = 0x05;
+constexpr std::uint8_t kDefaultScsiId = 7;
+// More than any command of ours asks for; a bigger SRB_BufLen is refused
+// rather than allocated.
+constexpr std::uint32_t kMaxTransfer = 64 * 1024;
+constexpr int kDriveLetters = 26;
+
+void StoreStatus(std::uint8_t& status, std::uint8_t value) {
+  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
+}
+
+// Byte 0 of an INQUIRY answer: peripheral qualifier in bits 7-5, device type
+// in bits 4-0. Qualifier 3 says that no device can be there at all.
+std::uint8_t DeviceType(const std::vector<std::uint8_t>& inquiry) {
+  if (inquiry.empty() || (inquiry[0] >> 5) == 3) return kNoDeviceType;
+  return inquiry[0] & 0x1F;
+}
+
+std::string DevicePath(char letter) { return std::string("\\\\.\\") + letter + ':'; }
+
+// A little-endian 32-bit field.
+std::uint32_t Read32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+SptiManager::SptiManager(SptiSystem& system) : system_(system) {
+  // The drives are looked at when the manager is first asked for its
+  // support information, that is when a scan begins, and not before.
+}
+
+void SptiManager::ReadAdapters() {
+  adaptersRead_ = true;
+  adapters_.clear();
+  devices_.clear();
+  const std::uint32_t letters = system_.LogicalDrives();
+  for (int i = 0; i < kDriveLetters; ++i) {
+    const char letter = static_cast<char>('A' + i);
+    if ((letters >> i & 1) != 0 && system_.IsCdrom(letter)) AddDrive(letter);
+  }
+}
+
+void SptiManager::AddDrive(char letter) {
+  SptiHandle handle = 0;
+  if (!OpenDrive(letter, handle)) return;
+  SptiAddress address;
+  std::vector<SptiBus> buses;
+  const bool placed = system_.GetAddress(handle, address) == kSptiErrorSuccess;
+  // Without the port's list the drive is the only device known of its bus.
+  if (placed && system_.GetInquiryData(handle, buses) != kSptiErrorSuccess) buses.clear();
+  system_.Close(handle);
+  // A drive that does not tell where it sits has no adapter to be listed on.
+  if (!placed) return;
+
+  // The adapter table stays sorted by port and then path.
+  const auto addAdapter = [this](std::uint8_t port, std::uint8_t path) -> Adapter& {
+    const auto at = std::lower_bound(adapters_.begin(), adapters_.end(), std::pair(port, path),
+                                     [](const Adapter& a, const std::pair<std::uint8_t, std::uint8_t>& p) {
+                                       return std::pair(a.port, a.path) < p;
+                                     });
+    if (at != adapters_.end() && at->port == port && at->path == path) return *at;
+    return *adapters_.insert(at, Adapter{port, path, kDefaultScsiId});
+  };
+
+  addAdapter(address.port, address.path);
+  for (const SptiBus& bus : buses) {
+    addAdapter(address.port, bus.path).scsiId = bus.initiatorId;
+    for (const SptiBusDevice& found : bus.devices) {
+      Device& device = devices_[Key{address.port, bus.path, found.target, found.lun}];
+      if (device.inquiry.empty()) {
+        device.inquiry = found.inquiry;
+        device.type = DeviceType(found.inquiry);
+      }
+    }
+  }
+  Device& own = devices_[Key{address.port, address.path, address.target, address.lun}];
+  if (own.letter == 0) own.letter = letter;
+  // Windows calls it a CD-ROM drive even where the port kept no INQUIRY
+  // for it, or one that says nothing is there.
+  if (own.type == kNoDeviceType) own.type = kCdromType;
+}
+
+bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
+  const std::string path = DevicePath(letter);
+  const std::uint32_t error = system_.Open(path, handle);
+  if (error == kSptiErrorSuccess) return true;
+  if (error == kSptiErrorAccessDenied &&
+      std::find(hintLetters_.begin(), hintLetters_.end(), letter) == hintLetters_.end()) {
+    hintLetters_.push_back(letter);
+    hints_.push_back("orvane: cannot open drive " + std::string(1, letter) + ": (" + path +
+                     ", access denied): commands to a drive need administrator rights; "
+                     "start Orvane with \"Run as administrator\"");
+  }
+  return false;
+}
+
+const SptiManager::Adapter* SptiManager::FindAdapter(std::uint8_t haId) {
+  if (!adaptersRead_) ReadAdapters();
+  return haId < adapters_.size() ? &adapters_[haId] : nullptr;
+}
+
+std::uint32_t SptiManager::GetASPI32SupportInfo() {
+  ReadAdapters();
+  const std::size_t count = std::min<std::size_t>(adapters_.size(), 255);
+  return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
+}
+
+std::uint32_t SptiManager::SendASPI32Command(void* srb) {
+  if (srb == nullptr) return SS_INVALID_SRB;
+  auto* bytes = static_cast<std::uint8_t*>(srb);
+  switch (bytes[0]) {
+    case SC_HA_INQUIRY: HaInquiry(*static_cast<SRB_HAInquiry*>(srb)); break;
+    case SC_GET_DEV_TYPE: GetDevType(*static_cast<SRB_GDEVBlock*>(srb)); break;
+    case SC_EXEC_SCSI_CMD: ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb)); break;
+    default: StoreStatus(bytes[1], SS_INVALID_CMD); break;
+  }
+  return std::atomic_ref<std::uint8_t>(bytes[1]).load(std::memory_order_acquire);
+}
+
+void SptiManager::HaInquiry(SRB_HAInquiry& b) {
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    StoreStatus(b.SRB_Status, SS_INVALID_HA);
+    return;
+  }
+  b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
+  b.HA_SCSI_ID = adapter->scsiId;
+  static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'P', 'T', 'I'};
+  std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
+  // "Port 1 Path 0": where Windows places the bus, cut at 16 bytes and
+  // NUL-padded when shorter.
+  const std::string name = "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path);
+  std::memset(b.HA_Identifier, 0, sizeof b.HA_Identifier);
+  std::memcpy(b.HA_Identifier, name.data(), std::min(name.size(), sizeof b.HA_Identifier));
+  StoreStatus(b.SRB_Status, SS_COMP);
+}
+
+void SptiManager::GetDevType(SRB_GDEVBlock& b) {
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    StoreStatus(b.SRB_Status, SS_INVALID_HA);
+    return;
+  }
+  const auto it = devices_.find(Key{adapter->port, adapter->path, b.SRB_Target, b.SRB_Lun});
+  if (it == devices_.end() || it->second.type == kNoDeviceType) {
+    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
+    return;
+  }
+  b.SRB_DeviceType = it->second.type;
+  StoreStatus(b.SRB_Status, SS_COMP);
+}
+
+void SptiManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
+  std::uint8_t status = SS_ERR;
+  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  if (!adapter) {
+    status = SS_INVALID_HA;
+  } else if ((b.SRB_Flags & SRB_DIR_OUT) != 0 || b.SRB_CDBLen == 0 || b.SRB_CDBLen > sizeof b.CDBByte ||
+             b.SRB_BufLen > kMaxTransfer || (b.SRB_BufLen > 0 && b.SRB_BufPointer == nullptr)) {
+    // This manager carries data-in commands only.
+    status = SS_INVALID_SRB;
+  } else {
+    const Key key{adapter->port, adapter->path, b.SRB_Target, b.SRB_Lun};
+    const auto it = devices_.find(key);
+    if (it == devices_.end() || it->second.type == kNoDeviceType) {
+      status = SS_NO_DEVICE;
+    } else if (it->second.letter == 0) {
+      status = AnswerFromPort(b, it->second);
+    } else {
+      status = Execute(b, key, it->second);
+    }
+  }
+  // Data and sense are in place; the status goes last.
+  StoreStatus(b.SRB_Status, status);
+}
+
+std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Device& device) {
+  SptiHandle handle = 0;
+  if (!OpenDrive(device.letter, handle)) return SS_ERR;
+
+  // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0
+  // in the caller's buffer.
+  std::vector<std::uint8_t> data(b.SRB_BufLen);
+  SptiPassThrough request;
+  request.address = {std::get<0>(key), std::get<1>(key), std::get<2>(key), std::get<3>(key)};
+  std::copy_n(b.CDBByte, b.SRB_CDBLen, request.cdb.begin());
+  request.cdbLength = b.SRB_CDBLen;
+  request.data = data.empty() ? nullptr : data.data();
+  request.dataLength = static_cast<std::uint32_t>(data.size());
+  request.timeoutSeconds = kSptiTimeoutSeconds;
+  request.senseLength = static_cast<std::uint8_t>(request.sense.size());
+  const std::uint32_t error = system_.PassThrough(handle, request);
+  system_.Close(handle);
+
+  // 1. The call failed: the port aborted the command, or there is no answer.
+  if (error == kSptiErrorSemTimeout || error == kSptiErrorTimeout) return SS_ABORTED;
+  if (error != kSptiErrorSuccess) return SS_ERR;
+
+  b.SRB_TargStat = request.scsiStatus;
+  const std::uint8_t scsiStatus = request.scsiStatus & kStatusMask;
+  // 2. The drive refused: its sense bytes, as many as the block has room for.
+  if (scsiStatus == kStatusCheckCondition) {
+    const std::size_t n = std::min({static_cast<std::size_t>(request.senseLength),
+                                    static_cast<std::size_t>(b.SRB_SenseLen), sizeof b.SenseArea,
+                                    request.sense.size()});
+    std::copy_n(request.sense.begin(), n, b.SenseArea);
+    return SS_ERR;
+  }
+  if (scsiStatus != kStatusGood) return SS_ERR;  // BUSY, RESERVATION CONFLICT, ...
+
+  // 3. GOOD.
+  std::copy(data.begin(), data.end(), b.SRB_BufPointer);
+  return SS_COMP;
+}
+
+std::uint8_t SptiManager::AnswerFromPort(SRB_ExecSCSICmd& b, const Device& device) {
+  // Only the standard INQUIRY page is known; EVPD (byte 1 bit 0) asks for
+  // another page.
+  if (b.CDBByte[0] != INQUIRY || (b.CDBByte[1] & 0x01) != 0 || b.SRB_CDBLen < 6) return SS_ERR;
+  const std::size_t allocation = static_cast<std::size_t>(b.CDBByte[3]) << 8 | b.CDBByte[4];
+  const std::size_t n = std::min({allocation, static_cast<std::size_t>(b.SRB_BufLen), device.inquiry.size()});
+  std::fill_n(b.SRB_BufPointer, b.SRB_BufLen, std::uint8_t{0});
+  std::copy_n(device.inquiry.begin(), n, b.SRB_BufPointer);
+  return SS_COMP;
+}
+
+std::vector<SptiBus> ParseAdapterBusInfo(const std::uint8_t* answer, std::size_t size) {
+  std::vector<SptiBus> buses;
+  if (answer == nullptr || size < 1) return buses;
+  for (std::size_t i = 0; i < answer[0]; ++i) {
+    const std::size_t at = kBusInfoBusDataOffset + i * kBusDataSize;
+    if (at + kBusDataSize > size) break;
+    SptiBus bus;
+    bus.path = static_cast<std::uint8_t>(i);
+    bus.initiatorId = answer[at + 1];
+    const std::size_t units = answer[at];
+    std::size_t offset = Read32(answer + at + kBusDataInquiryOffset);
+    for (std::size_t n = 0; n < units && offset != 0; ++n) {
+      if (offset > size || size - offset < kInquiryDataBytesOffset) break;
+      const std::uint8_t* entry = answer + offset;
+      const std::size_t room = size - offset - kInquiryDataBytesOffset;
+      const std::size_t length = std::min<std::size_t>(Read32(entry + kInquiryDataLengthOffset), room);
+      SptiBusDevice device;
+      device.target = entry[1];
+      device.lun = entry[2];
+      device.claimed = entry[3] != 0;
+      device.inquiry.assign(entry + kInquiryDataBytesOffset, entry + kInquiryDataBytesOffset + length);
+      // Windows lists path N as bus N; Wine lists each drive's own path as
+      // bus 0, and only the entries name the path.
+      bus.path = entry[0];
+      bus.devices.push_back(std::move(device));
+      offset = Read32(entry + kInquiryDataNextOffset);
+    }
+    buses.push_back(std::move(bus));
+  }
+  return buses;
+}
+
+}  // namespace orvane::scsi

@@ -1,0 +1,74 @@
+#!/usr/bin/env python3
+"""Compares the Windows report tool's reports with the Linux tool's.
+
+usage: check_wine_report.py REPORTS_FILE
+
+The Windows end-to-end test's guest ran, on the same drives, the Windows
+report tool under Wine on its built-in pass-through layer and the Linux report
+tool on SG_IO: both with the second IDE drive empty, then (after the host put
+a disc into it) the Windows tool once, the Linux tool three times and the
+Windows tool again. Each Windows run must name the same drives in the same
+order and give each the same report, gauge and error as the Linux run it is
+paired with. Adapter numbers may differ: Linux counts every SCSI host, the
+Windows layer only the ports of the drive letters Wine was given (D:, E: and
+F:, the guest's sr0 to sr2). The Windows run right after the change is only
+shown: whether it meets the drive's NOT READY or UNIT ATTENTION depends on
+how Wine opens the drive.
+"""
+import json
+import re
+import sys
+
+from check_report import parse
+
+PAIRS = [("windows-empty", "linux-empty"), ("windows-disc", "linux-changed-3")]
+
+
+def comparable(drive):
+    """A drive without its adapter number: "[2:2]" in its entry, host_adapter."""
+    d = dict(drive)
+    d.pop("host_adapter", None)
+    d["entry"] = re.sub(r"^ \[\d+:", " [*:", d["entry"])
+    return d
+
+
+def main():
+    runs = parse(open(sys.argv[1], encoding="latin-1").read())
+    failures = []
+    for name, (stdout, stderr, rc) in sorted(runs.items()):
+        print(f"--- {name}: exit status {rc}")
+        if name.startswith("windows"):
+            print(stdout.rstrip())
+        if stderr:
+            print(f"stderr: {stderr.rstrip()}")
+    for windows, linux in PAIRS:
+        if windows not in runs or linux not in runs:
+            failures.append(f"{windows} or {linux} did not run")
+            continue
+        w_out, w_err, w_rc = runs[windows]
+        l_out, _, l_rc = runs[linux]
+        if w_rc != 0 or l_rc != 0:
+            failures.append(f"{windows} ended with {w_rc}, {linux} with {l_rc}")
+            continue
+        if w_err:
+            failures.append(f"{windows} wrote on stderr: {w_err!r}")
+        try:
+            w, lx = json.loads(w_out), json.loads(l_out)
+        except json.JSONDecodeError as e:
+            failures.append(f"{windows}/{linux}: no JSON document ({e})")
+            continue
+        w_drives = [comparable(d) for d in w["drives"]]
+        l_drives = [comparable(d) for d in lx["drives"]]
+        if w_drives != l_drives:
+            failures.append(f"{windows} differs from {linux}:\n  windows {w_drives}\n  linux   {l_drives}")
+        if len(w_drives) != 3:
+            failures.append(f"{windows}: {len(w_drives)} drives, not 3")
+        if w["info_enabled"] is not True:
+            failures.append(f"{windows}: INFO disabled")
+    for f in failures:
+        print(f"FAIL: {f}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,68 @@
+#!/bin/busybox sh
+# /init of the Windows end-to-end test's initramfs. Loads the drivers, mounts
+# the host's root (shared read-only over 9p) and runs the Windows report tool
+# under Wine in a chroot of it, next to the Linux report tool on the same
+# drives: once with the second IDE drive empty and, after the host has put a
+# disc into it, once more. Reports go to the second serial port between
+# marker lines; the console carries the kernel's messages and the pause.
+# shellcheck source=SCRIPTDIR/init-start.sh
+. /init-start.sh
+
+mkdir -p /host
+# The host's root, read-only; what Wine writes goes to tmpfs: the changes
+# to its prefix (the host's, under an overlay) and wineserver's socket,
+# which cannot live on 9p.
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=524288 hostroot /host || echo "e2e: 9p mount failed"
+mount -t proc proc /host/proc
+mount -t sysfs sysfs /host/sys
+mount -t devtmpfs devtmpfs /host/dev
+mkdir -p /host/dev/shm
+for dir in /host/tmp /host/run /host/dev/shm; do mount -t tmpfs tmpfs "$dir"; done
+# Written by qemu-wine-e2e.sh: the host's paths, which are the chroot's.
+read -r prefix windows_report linux_report < /e2e.conf
+mkdir -p /host/tmp/prefix /host/tmp/.prefix-upper /host/tmp/.prefix-work
+mount -t overlay overlay \
+  -o "lowerdir=/host$prefix,upperdir=/host/tmp/.prefix-upper,workdir=/host/tmp/.prefix-work" /host/tmp/prefix ||
+  echo "e2e: overlay mount failed"
+# Wine runs a program it has copied into memory, not one mapped from 9p:
+# mapped from there, a page of the program's code faulted on execution.
+cp "/host$windows_report" /host/tmp/orvane-report.exe
+echo "e2e: host root mounted at $(cut -d' ' -f1 /proc/uptime) s"
+
+stty -F /dev/ttyS1 raw -echo
+out=/dev/ttyS1
+
+# report NAME PROGRAM...: one run of a report tool in the chroot.
+report() {
+  name="$1"
+  shift
+  echo "@@@ run $name" > $out
+  chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
+    WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" "$@" --json > /host/tmp/stdout 2> /host/tmp/stderr
+  rc=$?
+  cat /host/tmp/stdout > $out
+  echo "@@@ stderr $name" > $out
+  cat /host/tmp/stderr > $out
+  echo "@@@ rc $name $rc" > $out
+  echo "e2e: $name done at $(cut -d' ' -f1 /proc/uptime) s"
+}
+
+report windows-empty /usr/bin/wine /tmp/orvane-report.exe
+report linux-empty "$linux_report"
+# The host puts a disc into the empty drive through QEMU's monitor, then
+# answers on the console.
+echo "e2e: waiting for the medium change"
+read -r answer
+echo "e2e: host said $answer"
+report windows-changed /usr/bin/wine /tmp/orvane-report.exe
+# The Linux tool sees the drive's NOT READY and UNIT ATTENTION if Wine left
+# them; its third run reads the disc in any case.
+report linux-changed-1 "$linux_report"
+report linux-changed-2 "$linux_report"
+report linux-changed-3 "$linux_report"
+report windows-disc /usr/bin/wine /tmp/orvane-report.exe
+echo "@@@ end" > $out
+chroot /host /usr/bin/env -i PATH=/usr/bin:/bin WINEPREFIX=/tmp/prefix wineserver -k 2>/dev/null
+echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"
+sync
+poweroff -f

@@ -1,0 +1,490 @@
+#include "scsi/windows/spti_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "scsi/aspi.h"
+#include "scsi/discovery.h"
+#include "scsi/lines.h"
+
+namespace orvane::scsi {
+namespace {
+
+using ::testing::ElementsAre;
+
+// 36 bytes of standard INQUIRY data.
+std::vector<std::uint8_t> Inquiry(std::uint8_t type, const std::string& vendor, const std::string& product) {
+  std::vector<std::uint8_t> data(36, ' ');
+  data[0] = type;
+  for (int i = 1; i < 8; ++i) data[i] = 0;
+  data[4] = 31;  // additional length
+  std::memcpy(&data[8], vendor.data(), std::min<std::size_t>(vendor.size(), 8));
+  std::memcpy(&data[16], product.data(), std::min<std::size_t>(product.size(), 16));
+  std::memcpy(&data[32], "1.00", 4);
+  return data;
+}
+
+// Drive letters, handles and the port driver's answers, from tables; every
+// call is recorded.
+class FakeSpti final : public SptiSystem {
+ public:
+  using Answer = std::function<std::uint32_t(SptiPassThrough&)>;
+  struct Drive {
+    bool cdrom = true;
+    std::uint32_t openError = 0;
+    std::uint32_t addressError = 0;
+    SptiAddress address;
+    std::uint32_t inquiryError = 0;
+    std::vector<SptiBus> buses;
+  };
+
+  // A CD-ROM drive at an address, with the port's list of its buses.
+  static Drive At(SptiAddress address, std::vector<SptiBus> buses = {}) {
+    Drive d;
+    d.address = address;
+    d.buses = std::move(buses);
+    return d;
+  }
+  static Drive NotCdrom() {
+    Drive d;
+    d.cdrom = false;
+    return d;
+  }
+  static Drive Refusing(std::uint32_t error) {
+    Drive d;
+    d.openError = error;
+    return d;
+  }
+
+  std::map<char, Drive> drives;
+  std::deque<Answer> answers;  // one per pass-through; GOOD with no data when empty
+
+  std::vector<std::string> opened;  // every path tried, in order
+  std::vector<SptiPassThrough> requests;
+  std::vector<char> requestDrives;  // the drive each pass-through went to
+  int openHandles = 0;
+
+  std::uint32_t LogicalDrives() override {
+    std::uint32_t mask = 0;
+    for (const auto& [letter, drive] : drives) mask |= 1u << (letter - 'A');
+    return mask;
+  }
+  bool IsCdrom(char letter) override { return drives.at(letter).cdrom; }
+  std::uint32_t Open(const std::string& path, SptiHandle& handle) override {
+    opened.push_back(path);
+    const char letter = path.size() == 6 ? path[4] : '?';
+    if (path != "\\\\.\\" + std::string(1, letter) + ':' || !drives.contains(letter)) return 2;
+    if (drives[letter].openError != 0) return drives[letter].openError;
+    ++openHandles;
+    handle = static_cast<SptiHandle>(letter);
+    return 0;
+  }
+  std::uint32_t GetAddress(SptiHandle handle, SptiAddress& address) override {
+    const Drive& d = drives.at(static_cast<char>(handle));
+    if (d.addressError == 0) address = d.address;
+    return d.addressError;
+  }
+  std::uint32_t GetInquiryData(SptiHandle handle, std::vector<SptiBus>& buses) override {
+    const Drive& d = drives.at(static_cast<char>(handle));
+    if (d.inquiryError == 0) buses = d.buses;
+    return d.inquiryError;
+  }
+  std::uint32_t PassThrough(SptiHandle handle, SptiPassThrough& request) override {
+    requests.push_back(request);
+    requestDrives.push_back(static_cast<char>(handle));
+    if (answers.empty()) return 0;
+    Answer a = std::move(answers.front());
+    answers.pop_front();
+    return a(request);
+  }
+  void Close(SptiHandle) override { --openHandles; }
+};
+
+SRB_HAInquiry HaInquiry(Wnaspi32& aspi, int ha) {
+  SRB_HAInquiry b{};
+  b.SRB_Cmd = SC_HA_INQUIRY;
+  b.SRB_HaId = static_cast<std::uint8_t>(ha);
+  SendAndWait(aspi, b);
+  return b;
+}
+
+SRB_GDEVBlock DevType(Wnaspi32& aspi, int ha, int target, int lun = 0) {
+  SRB_GDEVBlock b{};
+  b.SRB_Cmd = SC_GET_DEV_TYPE;
+  b.SRB_HaId = static_cast<std::uint8_t>(ha);
+  b.SRB_Target = static_cast<std::uint8_t>(target);
+  b.SRB_Lun = static_cast<std::uint8_t>(lun);
+  SendAndWait(aspi, b);
+  return b;
+}
+
+std::string Identifier(const SRB_HAInquiry& b) {
+  return std::string(reinterpret_cast<const char*>(b.HA_Identifier), sizeof b.HA_Identifier).c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Drive letters, ports and paths as adapters and devices.
+
+class SptiManagerBus : public ::testing::Test {
+ protected:
+  FakeSpti system;
+  SptiManager manager{system};
+};
+
+TEST_F(SptiManagerBus, OneAdapterPerPortAndPathInAscendingOrder) {
+  system.drives['C'] = FakeSpti::NotCdrom();
+  // E: the second drive of port 0's first path, beside a disk; the port's
+  // second path is empty and the adapter's id there is 6.
+  system.drives['E'] = FakeSpti::At({0, 0, 1, 0}, {{0, 7,
+                                                     {{0, 0, true, Inquiry(0x00, "ATA", "QEMU HARDDISK")},
+                                                      {1, 0, true, Inquiry(0x05, "QEMU", "QEMU DVD-ROM")}}},
+                                                    {1, 6, {}}});
+  // D: alone on port 2, whose port keeps no list.
+  system.drives['D'] = FakeSpti::At({2, 0, 3, 0});
+  system.drives['D'].inquiryError = 1;
+  // F: a drive that does not say where it sits.
+  system.drives['F'].addressError = 1;
+
+  EXPECT_EQ(manager.GetASPI32SupportInfo(), (static_cast<std::uint32_t>(SS_COMP) << 8) | 3u);
+  std::vector<std::pair<int, int>> portPath;
+  for (const auto& a : manager.Adapters()) portPath.emplace_back(a.port, a.path);
+  EXPECT_THAT(portPath, ElementsAre(std::pair(0, 0), std::pair(0, 1), std::pair(2, 0)));
+
+  const SRB_HAInquiry first = HaInquiry(manager, 0);
+  EXPECT_EQ(first.SRB_Status, SS_COMP);
+  EXPECT_EQ(first.HA_Count, 3);
+  EXPECT_EQ(first.HA_SCSI_ID, 7);
+  EXPECT_EQ(Identifier(first), "Port 0 Path 0");
+  EXPECT_EQ(HaInquiry(manager, 1).HA_SCSI_ID, 6);
+  EXPECT_EQ(Identifier(HaInquiry(manager, 2)), "Port 2 Path 0");
+  EXPECT_EQ(HaInquiry(manager, 2).HA_SCSI_ID, 7);  // no list: the usual id
+  EXPECT_EQ(HaInquiry(manager, 3).SRB_Status, SS_INVALID_HA);
+
+  struct Case {
+    int ha, target;
+    std::uint8_t status, type;
+  };
+  for (const Case& c : {Case{0, 0, SS_COMP, 0x00}, Case{0, 1, SS_COMP, 0x05}, Case{0, 2, SS_NO_DEVICE, 0},
+                        Case{1, 0, SS_NO_DEVICE, 0}, Case{2, 3, SS_COMP, 0x05}, Case{2, 0, SS_NO_DEVICE, 0},
+                        Case{3, 0, SS_INVALID_HA, 0}}) {
+    const SRB_GDEVBlock b = DevType(manager, c.ha, c.target);
+    EXPECT_EQ(b.SRB_Status, c.status) << c.ha << ':' << c.target;
+    if (c.status == SS_COMP) {
+      EXPECT_EQ(b.SRB_DeviceType, c.type) << c.ha << ':' << c.target;
+    }
+  }
+  // Only the CD-ROM letters are opened, each handle closed again.
+  EXPECT_THAT(system.opened, ElementsAre("\\\\.\\D:", "\\\\.\\E:", "\\\\.\\F:"));
+  EXPECT_EQ(system.openHandles, 0);
+}
+
+TEST_F(SptiManagerBus, TwoDrivesOfOnePortShareItsAdaptersAndTheTableIsReadAtEveryScan) {
+  const std::vector<SptiBus> buses = {{0, 7, {{0, 0, true, Inquiry(0x05, "A", "ONE")}}},
+                                      {1, 7, {{0, 0, true, Inquiry(0x05, "B", "TWO")}}}};
+  system.drives['D'] = FakeSpti::At({1, 0, 0, 0}, buses);
+  EXPECT_EQ(manager.GetASPI32SupportInfo() & 0xFF, 2u);
+  system.drives['E'] = FakeSpti::At({1, 1, 0, 0}, buses);
+  EXPECT_EQ(manager.Adapters().size(), 2u);  // not before the next scan
+  EXPECT_EQ(manager.GetASPI32SupportInfo() & 0xFF, 2u);
+
+  // Each device's commands go to its own letter.
+  const std::array<std::uint8_t, 10> cdb = {0x25};
+  EXPECT_TRUE(ExecScsiRequest(manager, 1, 0, cdb, 10, 8).Succeeded());
+  EXPECT_TRUE(ExecScsiRequest(manager, 0, 0, cdb, 10, 8).Succeeded());
+  EXPECT_THAT(system.requestDrives, ElementsAre('E', 'D'));
+}
+
+TEST_F(SptiManagerBus, NoCdDrivesIsAUsableManagerWithNoAdapters) {
+  system.drives['C'] = FakeSpti::NotCdrom();
+  EXPECT_EQ(manager.GetASPI32SupportInfo(), static_cast<std::uint32_t>(SS_COMP) << 8);
+}
+
+TEST_F(SptiManagerBus, TheScanListsTheDiskFromThePortsInquiryData) {
+  system.drives['D'] = FakeSpti::At({0, 0, 1, 0}, {{0, 7,
+                                                     {{0, 0, true, Inquiry(0x00, "ATA", "QEMU HARDDISK")},
+                                                      {1, 0, true, Inquiry(0x05, "QEMU", "QEMU DVD-ROM")}}}});
+  system.answers.push_back([](SptiPassThrough& r) {
+    const auto answer = Inquiry(0x05, "QEMU", "QEMU DVD-ROM");
+    std::copy_n(answer.begin(), std::min<std::size_t>(r.dataLength, answer.size()), r.data);
+    return 0u;
+  });
+  VectorLines lines;
+  CdromDrives drives;
+  ScanScsiBus(manager, lines, drives);
+  ASSERT_EQ(drives.size(), 1u);
+  EXPECT_EQ(drives[0].TargetId, 1);
+  // Only the drive's INQUIRY went to the drive; the disk's came from the port.
+  ASSERT_EQ(system.requests.size(), 1u);
+  EXPECT_EQ(system.requests[0].cdb[0], 0x12);
+  EXPECT_THAT(lines.lines, ElementsAre("Hostadapter Port 0 Path 0 AspiNum: 0, SCSI-ID: 7",
+                                       "   Device ID 0 , Typ 0=Disk Device",
+                                       "   Devicename: ATA      QEMU HARDDISK    1.00",
+                                       "   Device ID 1 , Typ 5=CD-ROM Device",
+                                       "   Devicename: QEMU     QEMU DVD-ROM     1.00", ""));
+}
+
+TEST_F(SptiManagerBus, ADeviceWithoutALetterAnswersOnlyTheStandardInquiry) {
+  system.drives['D'] = FakeSpti::At({0, 0, 1, 0}, {{0, 7, {{0, 0, true, Inquiry(0x00, "ATA", "DISK")}}}});
+  manager.GetASPI32SupportInfo();
+  const std::array<std::uint8_t, 6> inquiry = {0x12, 0, 0, 0, 5, 0};
+  const ScsiRequest shortInquiry = ExecScsiRequest(manager, 0, 0, inquiry, 6, 36);
+  EXPECT_TRUE(shortInquiry.Succeeded());
+  EXPECT_EQ(shortInquiry.DataBuffer()[0], 0x00);
+  EXPECT_EQ(shortInquiry.DataBuffer()[4], 31);  // within the allocation length
+  EXPECT_EQ(shortInquiry.DataBuffer()[5], 0);   // past it
+  const std::array<std::uint8_t, 6> vpd = {0x12, 1, 0x80, 0, 36, 0};
+  EXPECT_FALSE(ExecScsiRequest(manager, 0, 0, vpd, 6, 36).Succeeded());
+  const std::array<std::uint8_t, 10> capacity = {0x25};
+  EXPECT_FALSE(ExecScsiRequest(manager, 0, 0, capacity, 10, 8).Succeeded());
+  EXPECT_TRUE(system.requests.empty());
+}
+
+// ---------------------------------------------------------------------------
+// One command: what is sent, and how the answer ends.
+
+class SptiManagerExec : public SptiManagerBus {
+ protected:
+  void SetUp() override {
+    system.drives['E'] = FakeSpti::At({1, 0, 2, 0}, {{0, 7, {{2, 0, true, Inquiry(5, "V", "CD")}}}});
+    manager.GetASPI32SupportInfo();
+  }
+  // READ DISC INFORMATION.
+  ScsiRequest Run(int transferLength = 34) {
+    const std::array<std::uint8_t, 10> cdb = {0x51, 0, 0, 0, 0, 0, 0, 0, 0x22, 0};
+    return ExecScsiRequest(manager, 0, 2, cdb, 10, transferLength);
+  }
+};
+
+TEST_F(SptiManagerExec, SendsTheCdbDataInThroughTheDrivesLetter) {
+  system.answers.push_back([](SptiPassThrough& r) {
+    r.data[1] = 0x20;
+    r.dataLength = 2;  // a short transfer
+    return 0u;
+  });
+  const ScsiRequest r = Run();
+  EXPECT_TRUE(r.Succeeded());
+  EXPECT_EQ(r.DataBuffer()[1], 0x20);
+  for (std::size_t i = 2; i < 34; ++i) EXPECT_EQ(r.DataBuffer()[i], 0) << i;
+  ASSERT_EQ(system.requests.size(), 1u);
+  const SptiPassThrough& sent = system.requests[0];
+  EXPECT_EQ(sent.cdbLength, 10);
+  EXPECT_EQ(sent.cdb[0], 0x51);
+  EXPECT_EQ(sent.cdb[8], 0x22);
+  EXPECT_EQ(sent.dataLength, 34u);
+  EXPECT_EQ(sent.timeoutSeconds, 60u);
+  EXPECT_EQ(sent.address.port, 1);
+  EXPECT_EQ(sent.address.target, 2);
+  EXPECT_GE(sent.senseLength, 18);
+  EXPECT_EQ(system.opened.back(), "\\\\.\\E:");
+  EXPECT_EQ(system.openHandles, 0);
+}
+
+TEST_F(SptiManagerExec, OutcomeMapping) {
+  struct Case {
+    const char* name;
+    std::uint32_t error;
+    std::uint8_t scsiStatus;
+    std::uint8_t senseWritten;
+    std::uint8_t status;
+    std::uint8_t senseKey;
+  };
+  const std::vector<Case> cases = {
+      {"good", 0, 0x00, 0, SS_COMP, 0},
+      {"check condition, sense copied", 0, 0x02, 18, SS_ERR, 0x05},
+      {"check condition without sense", 0, 0x02, 0, SS_ERR, 0},
+      {"busy", 0, 0x08, 0, SS_ERR, 0},
+      {"port timeout (STATUS_IO_TIMEOUT)", kSptiErrorSemTimeout, 0, 0, SS_ABORTED, 0},
+      {"timeout", kSptiErrorTimeout, 0, 0, SS_ABORTED, 0},
+      {"device error", 1117, 0, 0, SS_ERR, 0},
+      {"not ready", 21, 0, 0, SS_ERR, 0},
+  };
+  for (const Case& c : cases) {
+    system.answers.push_back([&c](SptiPassThrough& r) {
+      r.data[0] = 0x77;
+      r.scsiStatus = c.scsiStatus;
+      for (std::size_t i = 0; i < r.sense.size(); ++i) r.sense[i] = static_cast<std::uint8_t>(0xA0 + i);
+      r.sense[2] = 0x05;  // ILLEGAL REQUEST
+      r.senseLength = c.senseWritten;
+      return c.error;
+    });
+    const ScsiRequest r = Run();
+    const SRB_ExecSCSICmd& b = r.RequestBlock();
+    EXPECT_EQ(b.SRB_Status, c.status) << c.name;
+    EXPECT_EQ(r.SenseKey(), c.senseKey) << c.name;
+    // Data only with GOOD; sense only with CHECK CONDITION, at most SRB_SenseLen bytes.
+    EXPECT_EQ(r.DataBuffer()[0], c.status == SS_COMP ? 0x77 : 0) << c.name;
+    const std::size_t copied = c.scsiStatus == 0x02 && c.error == 0 ? std::min<std::size_t>(c.senseWritten, SENSE_LEN) : 0;
+    for (std::size_t i = 0; i < sizeof b.SenseArea; ++i)
+      EXPECT_EQ(b.SenseArea[i], i < copied ? (i == 2 ? 0x05 : 0xA0 + i) : 0) << c.name << " byte " << i;
+    if (c.error == 0) {
+      EXPECT_EQ(b.SRB_TargStat, c.scsiStatus) << c.name;
+    }
+  }
+  EXPECT_EQ(system.openHandles, 0);
+}
+
+TEST_F(SptiManagerExec, RefusesWhatItCannotCarry) {
+  const auto send = [this](auto change) {
+    std::vector<std::uint8_t> buffer(16);
+    SRB_ExecSCSICmd b{};
+    b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+    b.SRB_Flags = SRB_DIR_IN;
+    b.SRB_Target = 2;
+    b.SRB_BufLen = 16;
+    b.SRB_BufPointer = buffer.data();
+    b.SRB_SenseLen = SENSE_LEN;
+    b.SRB_CDBLen = 6;
+    change(b);
+    SendAndWait(manager, b);
+    return b.SRB_Status;
+  };
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_Flags = SRB_DIR_OUT; }), SS_INVALID_SRB);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_CDBLen = 0; }), SS_INVALID_SRB);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_CDBLen = 17; }), SS_INVALID_SRB);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_BufLen = 65 * 1024; }), SS_INVALID_SRB);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_BufPointer = nullptr; }), SS_INVALID_SRB);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_HaId = 1; }), SS_INVALID_HA);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_Target = 3; }), SS_NO_DEVICE);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_Lun = 1; }), SS_NO_DEVICE);
+  EXPECT_EQ(send([](SRB_ExecSCSICmd& b) { b.SRB_BufLen = 0; }), SS_COMP);  // no data: TEST UNIT READY
+  EXPECT_EQ(system.requests.size(), 1u);
+  EXPECT_EQ(system.requests[0].data, nullptr);
+
+  std::array<std::uint8_t, 4> unknown = {0x7F};
+  EXPECT_EQ(manager.SendASPI32Command(unknown.data()), SS_INVALID_CMD);
+  EXPECT_EQ(manager.SendASPI32Command(nullptr), SS_INVALID_SRB);
+}
+
+// ---------------------------------------------------------------------------
+// Refused opens.
+
+TEST_F(SptiManagerBus, ARefusedDriveIsNamedOnceWithTheRightsItNeeds) {
+  system.drives['D'] = FakeSpti::Refusing(kSptiErrorAccessDenied);
+  system.drives['E'] = FakeSpti::Refusing(32);  // in use: no rights would help
+  system.drives['F'] = FakeSpti::At({0, 0, 0, 0});
+  EXPECT_EQ(manager.GetASPI32SupportInfo() & 0xFF, 1u);
+  manager.GetASPI32SupportInfo();  // a second scan meets it again
+  EXPECT_THAT(manager.PermissionHints(),
+              ElementsAre("orvane: cannot open drive D: (\\\\.\\D:, access denied): commands to a drive need "
+                          "administrator rights; start Orvane with \"Run as administrator\""));
+
+  // A drive that opened at the scan and refuses the command.
+  system.drives['F'].openError = kSptiErrorAccessDenied;
+  const std::array<std::uint8_t, 10> cdb = {0x25};
+  const ScsiRequest r = ExecScsiRequest(manager, 0, 0, cdb, 10, 8);
+  EXPECT_EQ(r.RequestBlock().SRB_Status, SS_ERR);
+  ExecScsiRequest(manager, 0, 0, cdb, 10, 8);
+  ASSERT_EQ(manager.PermissionHints().size(), 2u);
+  EXPECT_THAT(manager.PermissionHints()[1], ::testing::StartsWith("orvane: cannot open drive F: "));
+  EXPECT_TRUE(system.requests.empty());
+  EXPECT_EQ(system.openHandles, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The port's answer to IOCTL_SCSI_GET_INQUIRY_DATA, from its bytes.
+
+// An answer of our own making: the bus table, then the entries.
+class BusInfoBytes {
+ public:
+  explicit BusInfoBytes(std::uint8_t buses) : bytes_(kBusInfoBusDataOffset + buses * kBusDataSize) {
+    bytes_[0] = buses;
+  }
+  void Bus(int i, std::uint8_t units, std::uint8_t initiator, std::uint32_t firstEntry) {
+    const std::size_t at = kBusInfoBusDataOffset + i * kBusDataSize;
+    bytes_[at] = units;
+    bytes_[at + 1] = initiator;
+    Put32(at + kBusDataInquiryOffset, firstEntry);
+  }
+  // Appends an entry; returns its offset.
+  std::uint32_t Entry(std::uint8_t path, std::uint8_t target, std::uint32_t length,
+                      const std::vector<std::uint8_t>& inquiry, std::uint32_t next = 0) {
+    const auto at = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.resize(at + kInquiryDataBytesOffset);
+    bytes_[at] = path;
+    bytes_[at + 1] = target;
+    bytes_[at + 3] = 1;
+    Put32(at + kInquiryDataLengthOffset, length);
+    Put32(at + kInquiryDataNextOffset, next);
+    bytes_.insert(bytes_.end(), inquiry.begin(), inquiry.end());
+    return at;
+  }
+  void Put32(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
+  std::vector<SptiBus> Parse(std::size_t cut = 0) const {
+    return ParseAdapterBusInfo(bytes_.data(), bytes_.size() - cut);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+TEST(SptiBusInfo, BusesAndTheirChainsOfEntries) {
+  BusInfoBytes b(2);
+  const std::uint32_t second = b.Entry(0, 3, 36, Inquiry(0x00, "ATA", "DISK"));
+  const std::uint32_t first = b.Entry(0, 1, 36, Inquiry(0x05, "ATA", "CD"), second);
+  b.Bus(0, 2, 7, first);
+  b.Bus(1, 0, 6, 0);
+  const std::vector<SptiBus> buses = b.Parse();
+  ASSERT_EQ(buses.size(), 2u);
+  EXPECT_EQ(buses[0].initiatorId, 7);
+  ASSERT_EQ(buses[0].devices.size(), 2u);
+  EXPECT_EQ(buses[0].devices[0].target, 1);
+  EXPECT_EQ(buses[0].devices[0].inquiry, Inquiry(0x05, "ATA", "CD"));
+  EXPECT_TRUE(buses[0].devices[0].claimed);
+  EXPECT_EQ(buses[0].devices[1].target, 3);
+  EXPECT_EQ(buses[1].path, 1);
+  EXPECT_EQ(buses[1].initiatorId, 6);
+  EXPECT_TRUE(buses[1].devices.empty());
+}
+
+TEST(SptiBusInfo, TheEntriesNameThePath) {
+  // Wine: each drive's own path, listed as bus 0.
+  BusInfoBytes b(1);
+  b.Bus(0, 1, 7, b.Entry(2, 2, 36, Inquiry(0x05, "QEMU", "CD")));
+  const std::vector<SptiBus> buses = b.Parse();
+  ASSERT_EQ(buses.size(), 1u);
+  EXPECT_EQ(buses[0].path, 2);
+}
+
+TEST(SptiBusInfo, NothingIsReadOutsideTheAnswer) {
+  {  // an entry's length beyond the end: cut at the end
+    BusInfoBytes b(1);
+    b.Bus(0, 1, 7, b.Entry(0, 0, 4000, Inquiry(0x05, "V", "P")));
+    const auto buses = b.Parse(6);
+    ASSERT_EQ(buses[0].devices.size(), 1u);
+    EXPECT_EQ(buses[0].devices[0].inquiry.size(), 30u);
+  }
+  {  // a chain leading outside, or into the last few bytes
+    BusInfoBytes b(2);
+    b.Bus(0, 3, 7, b.Entry(0, 0, 36, Inquiry(0x05, "V", "P"), 0xFFFFFFF0u));
+    b.Bus(1, 1, 7, 0xFFFFFFFFu);
+    const auto buses = b.Parse();
+    ASSERT_EQ(buses.size(), 2u);
+    EXPECT_EQ(buses[0].devices.size(), 1u);
+    EXPECT_TRUE(buses[1].devices.empty());
+  }
+  {  // a chain that comes back to itself ends with the bus's count
+    BusInfoBytes b(1);
+    const std::uint32_t at = b.Entry(0, 0, 36, Inquiry(0x05, "V", "P"));
+    b.Put32(at + kInquiryDataNextOffset, at);
+    b.Bus(0, 3, 7, at);
+    EXPECT_EQ(b.Parse()[0].devices.size(), 3u);
+  }
+  {  // more buses counted than the answer holds
+    BusInfoBytes b(2);
+    EXPECT_EQ(b.Parse(kBusDataSize).size(), 1u);
+    EXPECT_TRUE(ParseAdapterBusInfo(nullptr, 0).empty());
+  }
+}
+
+}  // namespace
+}  // namespace orvane::scsi
