@@ -6,7 +6,9 @@
 
 #include <random>
 
+#include "report/report.h"
 #include "rig.h"
+#include "scsi/recording_manager.h"
 
 namespace orvane::hardening {
 namespace {
@@ -37,6 +39,17 @@ TEST(LateCompletion, AThousandInfoCommandsGiveTheSynchronousReports) {
     const Outcome got = late.Info(e);
     ASSERT_EQ(got, expected) << "command " << k << " on " << now.form.drives[static_cast<std::size_t>(e)];
   }
+}
+
+// The recorder reads what a late answer brought only once its status has
+// left SS_PENDING; the recording then replays to the same report.
+TEST(LateCompletion, ARecordingOfLateAnswersReplaysTheSame) {
+  scsi::SimulatedManager late(HardeningBus("every-answer.json"));
+  late.CompleteLate(kMaxDelayUs, kSeed);
+  scsi::RecordingManager recorder(late, late);
+  const std::string made = report::ToJson(report::RunReport(recorder, recorder));
+  scsi::SimulatedManager replay(recorder.Recording());
+  EXPECT_EQ(report::ToJson(report::RunReport(replay, replay)), made);
 }
 
 }  // namespace
