@@ -33,7 +33,7 @@ def comparable(drive):
 
 
 def main():
-    runs = parse(open(sys.argv[1], encoding="latin-1").read())
+    runs, _ = parse(open(sys.argv[1], encoding="latin-1").read())
     failures = []
     for name, (stdout, stderr, rc) in sorted(runs.items()):
         print(f"--- {name}: exit status {rc}")

@@ -90,15 +90,16 @@ class Prefix:
 
     def report(self, files, bus):
         """Installs the files, runs orvane-report.exe --json: its document
-        and stderr, or nothing when it failed."""
+        (nothing when it printed none), stderr and exit status. Status 1 with
+        a document means the listing found no usable manager."""
         self.install(files)
         run = subprocess.run([self.args.wine_run, self.args.report, "--json"], env=self.env(bus),
                              capture_output=True, text=True, encoding="latin-1")
         sys.stderr.write(run.stderr)
-        if run.returncode != 0:
+        if run.returncode not in (0, 1):
             print(f"orvane-report.exe exited {run.returncode}")
-            return None, run.stderr
-        return json.loads(run.stdout), run.stderr
+            return None, run.stderr, run.returncode
+        return json.loads(run.stdout), run.stderr, run.returncode
 
 
 def compare(args, prefix):
@@ -108,18 +109,21 @@ def compare(args, prefix):
     bus = None if args.sample else args.bus
     linux = subprocess.run([args.linux, "--json"] + (["--sample"] if args.sample else ["--bus", bus]),
                            capture_output=True, text=True, encoding="latin-1")
-    got, stderr = prefix.report(files_for(bus), bus)
+    got, stderr, status = prefix.report(files_for(bus), bus)
     if got is None:
         return 1
     if linux.returncode == 2:
         # Not a usable bus: the Linux tool refuses it; the library cannot
         # read it either, says so and answers as a manager that is not
         # there: one line in the status log, no drive.
-        ok = "wnaspi32: " in stderr and len(got["status_log"]) == 1 and got["drives"] == []
+        ok = "wnaspi32: " in stderr and len(got["status_log"]) == 1 and got["drives"] == [] and status == 1
         print("unusable bus:", "library refused it" if ok else "library did not refuse it")
         return 0 if ok else 1
-    if linux.returncode != 0:
+    if linux.returncode not in (0, 1):
         print(f"Linux orvane-report exited {linux.returncode}: {linux.stderr}")
+        return 1
+    if status != linux.returncode:
+        print(f"exit status {status} on Windows, {linux.returncode} on Linux")
         return 1
     expected = json.loads(linux.stdout)
     if got == expected:
@@ -131,8 +135,8 @@ def compare(args, prefix):
 
 
 def no_manager(args, prefix):
-    got, _ = prefix.report((), None)
-    if got is None:
+    got, _, status = prefix.report((), None)
+    if got is None or status != 0:
         return 1
     if ASPI_MISSING in got["status_log"]:
         print("the check failed with none of the files present")
