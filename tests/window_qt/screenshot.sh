@@ -132,10 +132,16 @@ echo "frame: $(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d
 echo "allowed: $(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.*= *//p')"
 echo "mwm: $(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')"
 
-# Close through the window manager and let the program end by itself.
-xdotool windowactivate --sync "$wid" 2>/dev/null || true
-xdotool key alt+F4
-for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+# Close through the window manager and let the program end by itself. On a
+# busy machine the key can arrive before the window manager has given the
+# window the focus, and then goes nowhere: activate and press again, up to
+# three times.
+for _ in 1 2 3; do
+  xdotool windowactivate --sync "$wid" 2>/dev/null || true
+  xdotool key alt+F4
+  for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$demo_pid" 2>/dev/null || break
+done
 if kill -0 "$demo_pid" 2>/dev/null; then
   echo "$0: orvane-demo did not end after Alt+F4" >&2
   exit 1
