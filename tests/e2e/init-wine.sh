@@ -17,16 +17,31 @@ mount -t proc proc /host/proc
 mount -t sysfs sysfs /host/sys
 mount -t devtmpfs devtmpfs /host/dev
 mkdir -p /host/dev/shm
+# The host's /tmp stays reachable outside the chroot: the checkout and its
+# build may live there, under the tmpfs that is about to cover it.
+mkdir -p /hosttmp
+mount -o bind /host/tmp /hosttmp
 for dir in /host/tmp /host/run /host/dev/shm; do mount -t tmpfs tmpfs "$dir"; done
+# on_host PATH: where a path of the host is found from here.
+on_host() {
+  case "$1" in
+    /tmp/*) echo "/hosttmp${1#/tmp}" ;;
+    *) echo "/host$1" ;;
+  esac
+}
 # Written by qemu-wine-e2e.sh: the host's paths, which are the chroot's.
 read -r prefix windows_report linux_report < /e2e.conf
 mkdir -p /host/tmp/prefix /host/tmp/.prefix-upper /host/tmp/.prefix-work
 mount -t overlay overlay \
-  -o "lowerdir=/host$prefix,upperdir=/host/tmp/.prefix-upper,workdir=/host/tmp/.prefix-work" /host/tmp/prefix ||
+  -o "lowerdir=$(on_host "$prefix"),upperdir=/host/tmp/.prefix-upper,workdir=/host/tmp/.prefix-work" /host/tmp/prefix ||
   echo "e2e: overlay mount failed"
 # Wine runs a program it has copied into memory, not one mapped from 9p:
 # mapped from there, a page of the program's code faulted on execution.
-cp "/host$windows_report" /host/tmp/orvane-report.exe
+cp "$(on_host "$windows_report")" /host/tmp/orvane-report.exe
+# The Linux tool is copied in beside it, so that it is found wherever the
+# host keeps it; its libraries are the host's own.
+cp "$(on_host "$linux_report")" /host/tmp/orvane-report
+linux_report=/tmp/orvane-report
 echo "e2e: host root mounted at $(cut -d' ' -f1 /proc/uptime) s"
 
 stty -F /dev/ttyS1 raw -echo
