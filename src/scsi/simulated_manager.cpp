@@ -1,5 +1,6 @@
 #include "scsi/simulated_manager.h"
 
+#include "scsi/manager_blocks.h"
 #include "scsi/opcodes.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ const Reply kInvalidOpcode{Reply::Kind::Sense,
 
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-void StoreStatus(std::uint8_t& status, std::uint8_t value) {
-  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
-}
 
 }  // namespace
 

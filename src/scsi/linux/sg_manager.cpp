@@ -19,6 +19,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "scsi/manager_blocks.h"
 #include "scsi/discovery.h"
 
 namespace orvane::scsi {
@@ -41,15 +42,8 @@ constexpr std::uint8_t kStatusCheckCondition = 0x02;
 
 constexpr std::uint8_t kNoDeviceType = 0x1F;
 constexpr std::uint8_t kDefaultScsiId = 7;
-// More than any command of ours asks for; a bigger SRB_BufLen is refused
-// rather than allocated.
-constexpr std::uint32_t kMaxTransfer = 64 * 1024;
 // The kernel writes at most this much sense data for one command.
 constexpr std::size_t kSenseBufferSize = 64;
-
-void StoreStatus(std::uint8_t& status, std::uint8_t value) {
-  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
-}
 
 // sysfs is read with the plain system calls: the files are a line each, the
 // folders a few names, and the program's start-up stays small.
@@ -256,12 +250,8 @@ void SgManager::HaInquiry(SRB_HAInquiry& b) {
   }
   b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
   b.HA_SCSI_ID = adapter->scsiId;
-  static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'G', '_', 'I', 'O'};
-  std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
-  // The driver's name, cut at 16 bytes and NUL-padded when shorter.
-  std::memset(b.HA_Identifier, 0, sizeof b.HA_Identifier);
-  std::memcpy(b.HA_Identifier, adapter->procName.data(),
-              std::min(adapter->procName.size(), sizeof b.HA_Identifier));
+  // The adapter is named by its driver.
+  SetAdapterNames(b, "ORVANE SG_IO", adapter->procName);
   StoreStatus(b.SRB_Status, SS_COMP);
 }
 
@@ -292,8 +282,7 @@ void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
   if (!adapter) {
     status = SS_INVALID_HA;
-  } else if ((b.SRB_Flags & SRB_DIR_OUT) != 0 || b.SRB_CDBLen == 0 || b.SRB_CDBLen > sizeof b.CDBByte ||
-             b.SRB_BufLen > kMaxTransfer || (b.SRB_BufLen > 0 && b.SRB_BufPointer == nullptr)) {
+  } else if (!IsDataInRequest(b)) {
     // This manager carries data-in commands only.
     status = SS_INVALID_SRB;
   } else {

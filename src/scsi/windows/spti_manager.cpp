@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "scsi/manager_blocks.h"
 #include "scsi/opcodes.h"
 
 namespace orvane::scsi {
@@ -19,14 +20,8 @@ constexpr std::uint8_t kStatusCheckCondition = 0x02;
 constexpr std::uint8_t kNoDeviceType = 0x1F;
 constexpr std::uint8_t kCdromType = 0x05;
 constexpr std::uint8_t kDefaultScsiId = 7;
-// More than any command of ours asks for; a bigger SRB_BufLen is refused
-// rather than allocated.
-constexpr std::uint32_t kMaxTransfer = 64 * 1024;
 constexpr int kDriveLetters = 26;
 
-void StoreStatus(std::uint8_t& status, std::uint8_t value) {
-  std::atomic_ref<std::uint8_t>(status).store(value, std::memory_order_release);
-}
 
 // Byte 0 of an INQUIRY answer: peripheral qualifier in bits 7-5, device type
 // in bits 4-0. Qualifier 3 says that no device can be there at all.
@@ -146,13 +141,9 @@ void SptiManager::HaInquiry(SRB_HAInquiry& b) {
   }
   b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
   b.HA_SCSI_ID = adapter->scsiId;
-  static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'P', 'T', 'I'};
-  std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
-  // "Port 1 Path 0": where Windows places the bus, cut at 16 bytes and
-  // NUL-padded when shorter.
-  const std::string name = "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path);
-  std::memset(b.HA_Identifier, 0, sizeof b.HA_Identifier);
-  std::memcpy(b.HA_Identifier, name.data(), std::min(name.size(), sizeof b.HA_Identifier));
+  // "Port 1 Path 0": where Windows places the bus.
+  SetAdapterNames(b, "ORVANE SPTI",
+                  "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path));
   StoreStatus(b.SRB_Status, SS_COMP);
 }
 
@@ -176,8 +167,7 @@ void SptiManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
   if (!adapter) {
     status = SS_INVALID_HA;
-  } else if ((b.SRB_Flags & SRB_DIR_OUT) != 0 || b.SRB_CDBLen == 0 || b.SRB_CDBLen > sizeof b.CDBByte ||
-             b.SRB_BufLen > kMaxTransfer || (b.SRB_BufLen > 0 && b.SRB_BufPointer == nullptr)) {
+  } else if (!IsDataInRequest(b)) {
     // This manager carries data-in commands only.
     status = SS_INVALID_SRB;
   } else {
