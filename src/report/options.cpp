@@ -7,15 +7,17 @@
 namespace orvane::report {
 
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
-  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce };
+  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce, kDrive, kWatch };
   static const option kLong[] = {
       {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, kVersion},
       {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
       {"json", no_argument, nullptr, kJson},   {"record", required_argument, nullptr, kRecord},
-      {"force", no_argument, nullptr, kForce}, {nullptr, 0, nullptr, 0},
+      {"force", no_argument, nullptr, kForce}, {"drive", required_argument, nullptr, kDrive},
+      {"watch", no_argument, nullptr, kWatch}, {nullptr, 0, nullptr, 0},
   };
   const UsageError noBusFile{"--bus needs a file"};
   const UsageError noRecordFile{"--record needs a file"};
+  const UsageError noDrive{"--drive needs a drive (HA:TARGET, or the drive's device)"};
   Options options;
   bool busGiven = false;
   // "+": stop at the first word that is not an option instead of reordering
@@ -41,6 +43,11 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         if (options.recordFile.empty()) return noRecordFile;
         break;
       case kForce: options.force = true; break;
+      case kDrive:
+        if (*optarg == '\0') return noDrive;
+        options.drives.emplace_back(optarg);
+        break;
+      case kWatch: options.watch = true; break;
       case ':': {
         // A value is missing: told apart by the word just read, since
         // glibc reports a value given to a flag ("--json=yes") as '?' and
@@ -50,6 +57,7 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         const auto abbreviates = [&](std::string_view option) { return name.size() > 2 && option.starts_with(name); };
         if (abbreviates("--bus")) return noBusFile;
         if (abbreviates("--record")) return noRecordFile;
+        if (abbreviates("--drive")) return noDrive;
         return UsageError{"unknown option '" + std::string(word) + "'"};
       }
       default: {
@@ -64,6 +72,10 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
   if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
   if (busGiven && options.sample) return UsageError{"--bus and --sample cannot be used together"};
   if (options.force && options.recordFile.empty()) return UsageError{"--force is for --record"};
+  // A recording keeps one answer per command kind and device in order; a
+  // watch's thousands of polls have no place in it.
+  if (options.watch && !options.recordFile.empty())
+    return UsageError{"--watch and --record cannot be used together"};
   return options;
 }
 

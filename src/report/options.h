@@ -3,6 +3,7 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace orvane::report {
 
@@ -14,6 +15,8 @@ struct Options {
   bool json = false;    // --json
   std::string recordFile;  // --record FILE; empty: not given
   bool force = false;      // --force: --record may replace an existing file
+  std::vector<std::string> drives;  // --drive DRIVE, each as given, in order
+  bool watch = false;               // --watch
 };
 
 // What is wrong with a command line, for a message on stderr.

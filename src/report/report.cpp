@@ -6,49 +6,59 @@
 
 #include <algorithm>
 
+#include "disc/steps.h"
 #include "scsi/latin1.h"
-#include "app/handlers.h"
-#include "app/headless_form.h"
 
 namespace orvane::report {
 
-BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
-  app::Program program(aspi, win);
-  app::HeadlessForm form;
+BusReport ReportSession::StartUp() {
   BusReport out;
   try {
-    app::StartUp(form, program);
+    app::StartUp(form_, program_);
   } catch (const std::exception& e) {
     // The window still opens with whatever start-up had done.
     out.startupError = e.what();
   }
-  out.statusLog = form.StatusLog();
-  out.infoEnabled = form.infoEnabled;
+  out.statusLog = form_.StatusLog();
+  out.infoEnabled = form_.infoEnabled;
   // Only the scan writes that line, and only as the whole listing.
   out.managerReady =
       out.infoEnabled && std::ranges::find(out.statusLog, scsi::kManagerNotAvailableLine) == out.statusLog.end();
-  if (!out.infoEnabled) return out;
-
-  for (int i = 0; i < form.DriveEntryCount(); ++i) {
-    form.SelectDriveEntry(i);
-    DriveReport drive;
-    drive.entry = form.SelectedDriveText();
-    if (auto address = app::ParseDriveEntry(drive.entry)) {
-      drive.hostAdapter = address->first;
-      drive.targetId = address->second;
-    }
-    try {
-      app::InfoCommand(form, program);
-    } catch (const std::exception& e) {
-      drive.error = e.what();
-    }
-    drive.report = form.report;
-    drive.gaugeMax = form.gauge.MaxValue();
-    drive.gaugeProgress = form.gauge.Progress();
-    drive.gaugePercent = form.gauge.Percent();
-    out.drives.push_back(std::move(drive));
-  }
   return out;
+}
+
+DriveReport ReportSession::Info(int index) {
+  form_.SelectDriveEntry(index);
+  DriveReport drive;
+  drive.entry = form_.SelectedDriveText();
+  if (auto address = app::ParseDriveEntry(drive.entry)) {
+    drive.hostAdapter = address->first;
+    drive.targetId = address->second;
+  }
+  try {
+    app::InfoCommand(form_, program_);
+  } catch (const std::exception& e) {
+    drive.error = e.what();
+  }
+  drive.report = form_.report;
+  drive.gaugeMax = form_.gauge.MaxValue();
+  drive.gaugeProgress = form_.gauge.Progress();
+  drive.gaugePercent = form_.gauge.Percent();
+  return drive;
+}
+
+BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
+  ReportSession session(aspi, win);
+  BusReport out = session.StartUp();
+  if (!out.infoEnabled) return out;
+  for (int i = 0; i < static_cast<int>(session.Entries().size()); ++i) out.drives.push_back(session.Info(i));
+  return out;
+}
+
+bool DiscWasRead(const DriveReport& drive) {
+  if (drive.error || drive.report.size() != 1) return true;
+  // Sense keys 2 (NOT READY) and 6 (UNIT ATTENTION).
+  return drive.report[0] != disc::SenseKeyMessage(2) && drive.report[0] != disc::SenseKeyMessage(6);
 }
 
 namespace {
@@ -59,8 +69,8 @@ nlohmann::json Lines(const std::vector<std::string>& lines) {
   return array;
 }
 
-// Device text for a terminal: printable characters in UTF-8, control bytes
-// escaped.
+}  // namespace
+
 std::string ForTerminal(std::string_view latin1) {
   std::string out;
   for (char c : latin1) {
@@ -74,36 +84,62 @@ std::string ForTerminal(std::string_view latin1) {
   return out;
 }
 
-}  // namespace
+namespace {
 
-std::string ToJson(const BusReport& report) {
+nlohmann::ordered_json DriveJson(const DriveReport& d) {
+  nlohmann::ordered_json drive;
+  drive["entry"] = Latin1ToUtf8(d.entry);
+  drive["host_adapter"] = d.hostAdapter;
+  drive["target_id"] = d.targetId;
+  drive["report"] = Lines(d.report);
+  drive["gauge"] = {{"max", d.gaugeMax}, {"progress", d.gaugeProgress}, {"percent", d.gaugePercent}};
+  drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
+  return drive;
+}
+
+nlohmann::ordered_json ListingJson(const BusReport& report) {
   nlohmann::ordered_json doc;
   doc["status_log"] = Lines(report.statusLog);
   doc["info_enabled"] = report.infoEnabled;
+  return doc;
+}
+
+}  // namespace
+
+std::string ToJson(const BusReport& report) {
+  nlohmann::ordered_json doc = ListingJson(report);
   auto drives = nlohmann::ordered_json::array();
-  for (const DriveReport& d : report.drives) {
-    nlohmann::ordered_json drive;
-    drive["entry"] = Latin1ToUtf8(d.entry);
-    drive["host_adapter"] = d.hostAdapter;
-    drive["target_id"] = d.targetId;
-    drive["report"] = Lines(d.report);
-    drive["gauge"] = {{"max", d.gaugeMax}, {"progress", d.gaugeProgress}, {"percent", d.gaugePercent}};
-    drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
-    drives.push_back(std::move(drive));
-  }
+  for (const DriveReport& d : report.drives) drives.push_back(DriveJson(d));
   doc["drives"] = std::move(drives);
   return doc.dump(2) + "\n";
 }
 
-std::string ToText(const BusReport& report) {
+std::string ListingJsonLine(const BusReport& report) { return ListingJson(report).dump(); }
+
+std::string DriveJsonLine(const DriveReport& drive, std::string_view time) {
+  nlohmann::ordered_json line;
+  line["time"] = std::string(time);
+  line.update(DriveJson(drive));
+  return line.dump();
+}
+
+std::string ListingText(const BusReport& report) {
   std::string out;
   for (const auto& line : report.statusLog) out += ForTerminal(line) + "\n";
-  for (const DriveReport& d : report.drives) {
-    out += "\n" + ForTerminal(d.entry) + "\n";
-    for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
-    if (d.error) out += "  Error: " + *d.error + "\n";
-    out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
-  }
+  return out;
+}
+
+std::string DriveText(const DriveReport& d, std::string_view firstLine) {
+  std::string out = std::string(firstLine) + "\n";
+  for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
+  if (d.error) out += "  Error: " + *d.error + "\n";
+  out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
+  return out;
+}
+
+std::string ToText(const BusReport& report) {
+  std::string out = ListingText(report);
+  for (const DriveReport& d : report.drives) out += "\n" + DriveText(d, ForTerminal(d.entry));
   return out;
 }
 

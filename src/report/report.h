@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/handlers.h"
+#include "app/headless_form.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 
@@ -34,10 +37,50 @@ struct BusReport {
   bool managerReady = true;
 };
 
+// Start-up and INFO commands on one headless form, as the window runs them:
+// the gauge keeps from one INFO to the next what the window's would keep.
+class ReportSession {
+ public:
+  ReportSession(scsi::Wnaspi32& aspi, scsi::Win32& win) : program_(aspi, win) {}
+  explicit ReportSession(scsi::RealDrives& drives) : program_(drives) {}
+
+  // Start-up; the report it gives has no drives yet.
+  BusReport StartUp();
+  // The drop-down entries in their order.
+  const std::vector<std::string>& Entries() const { return form_.drives; }
+  // The INFO command on entry `index`, as if the user selected it and
+  // pressed INFO.
+  DriveReport Info(int index);
+
+ private:
+  app::Program program_;
+  app::HeadlessForm form_;
+};
+
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
+
+// A report that met no disc it could read: READ CAPACITY (or READ DISC
+// INFORMATION) said "Drive not ready" or "New Disk in Drive", and nothing
+// else was written.
+bool DiscWasRead(const DriveReport& drive);
 
 // The JSON document (UTF-8; device bytes as the characters of the same value).
 std::string ToJson(const BusReport& report);
+
+// One JSON Lines record each, without the newline: the listing
+// ({"status_log", "info_enabled"}), and a drive's report with the time it
+// was made first.
+std::string ListingJsonLine(const BusReport& report);
+std::string DriveJsonLine(const DriveReport& drive, std::string_view time);
+
+// Device text for a terminal: printable characters in UTF-8, control bytes
+// shown as \xNN.
+std::string ForTerminal(std::string_view latin1);
+// The status log, one line each.
+std::string ListingText(const BusReport& report);
+// A drive's block: its first line (the entry, or what is given in its
+// place), its report lines and "Space Used: N%".
+std::string DriveText(const DriveReport& drive, std::string_view firstLine);
 
 // The same content for a person: the status log, then per drive its entry,
 // its report lines and "Space Used: N%". Control characters that a device

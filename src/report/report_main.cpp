@@ -1,16 +1,24 @@
-// orvane-report: the bus listing and every CD-ROM drive's report, for a
-// terminal or as JSON. It runs on this machine's drives, or on a simulated
-// bus: the built-in sample (--sample) or a bus file (--bus FILE). With
-// --record FILE it also writes what the drives answered as a bus file.
+// orvane-report: the bus listing and every CD-ROM drive's report (or those
+// of the drives named with --drive), for a terminal or as JSON. It runs on
+// this machine's drives, or on a simulated bus: the built-in sample
+// (--sample) or a bus file (--bus FILE). With --record FILE it also writes
+// what the drives answered as a bus file; with --watch it goes on watching
+// the drives and reports each disc that becomes ready in one of them.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
+#include <vector>
 
+#include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/watch.h"
+#include "report/watch_clock.h"
+#include "report/watch_printer.h"
 #include "scsi/bus_description.h"
 #include "scsi/bus_file_writer.h"
 #include "scsi/real_drives.h"
@@ -20,6 +28,34 @@
 namespace {
 
 void Complain(const std::string& message) { std::fprintf(stderr, "orvane-report: %s\n", message.c_str()); }
+
+bool WriteAndFlush(std::FILE* file, std::string_view text) {
+  return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+}
+
+// The watch: the listing, the first reports, then a report for every disc
+// that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
+// the output could not be written.
+int Watch(orvane::report::ReportSession& session, const orvane::report::BusReport& listing,
+          const std::vector<int>& chosen, orvane::scsi::Wnaspi32& aspi, orvane::report::WatchClock& clock,
+          bool json) {
+  using namespace orvane::report;
+  WatchPrinter printer(
+      session, chosen, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
+      [](std::string_view text) { return WriteAndFlush(stderr, text); });
+  printer.Listing(listing);
+  std::vector<WatchedDrive> watched;
+  for (std::size_t i = 0; i < chosen.size() && !clock.StopRequested(); ++i) {
+    const DriveReport report = printer.ReportNow(i);
+    watched.push_back({report.hostAdapter, report.targetId, DiscWasRead(report)});
+  }
+  if (chosen.empty()) Complain("no CD-ROM drive to watch");
+  if (watched.size() == chosen.size()) {
+    orvane::report::Watch watch(aspi, clock, printer, std::move(watched));
+    watch.Run();
+  }
+  return printer.Broken() ? 1 : 0;
+}
 
 }  // namespace
 
@@ -46,6 +82,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Before anything else, and before any thread is started: from here on
+  // Ctrl+C and SIGTERM end the watch after its current report.
+  std::unique_ptr<orvane::report::WatchClock> clock;
+  if (options.watch) clock = orvane::report::MakeSystemWatchClock();
+
   std::unique_ptr<orvane::scsi::SimulatedManager> simulated;
   std::unique_ptr<orvane::scsi::RealDrives> real;
   if (options.sample || !options.busFile.empty()) {
@@ -65,17 +106,40 @@ int main(int argc, char** argv) {
   std::optional<orvane::scsi::RecordingManager> recorder;
   if (!options.recordFile.empty()) recorder.emplace(aspi, win);
 
-  const auto report = recorder ? orvane::report::RunReport(*recorder, *recorder) : orvane::report::RunReport(aspi, win);
+  orvane::report::ReportSession session =
+      recorder ? orvane::report::ReportSession(*recorder, *recorder) : orvane::report::ReportSession(aspi, win);
+  auto report = session.StartUp();
   // The window shows such an error in its error box and opens all the same.
   if (report.startupError) Complain("start-up: " + *report.startupError);
   if (real) {
     if (const auto hints = real->PermissionHints(); !hints.empty())
       std::fprintf(stderr, "%s\n", hints.front().c_str());
   }
-  const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
-  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+
+  // The drives named are looked for among those offered before any disc
+  // command is sent. Without a manager nothing is offered, and the exit
+  // status says that rather than that a drive is missing.
+  std::vector<int> chosen;
+  if (report.infoEnabled) {
+    auto choice = orvane::report::ChooseDrives(session.Entries(), options.drives, real.get());
+    if (const auto* error = std::get_if<orvane::report::DriveChoiceError>(&choice)) {
+      Complain(error->message);
+      return 2;
+    }
+    chosen = std::get<std::vector<int>>(std::move(choice));
+  }
   // 1 tells a script that there was no manager to ask, not that no drive was found.
-  const int status = written && std::fflush(stdout) == 0 && report.managerReady ? 0 : 1;
+  const int listingStatus = report.managerReady ? 0 : 1;
+
+  if (clock) {
+    const int status = Watch(session, report, chosen, aspi, *clock, options.json);
+    return status != 0 ? status : listingStatus;
+  }
+
+  for (int entry : chosen) report.drives.push_back(session.Info(entry));
+  const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
+  const bool written = WriteAndFlush(stdout, text);
+  const int status = written && report.managerReady ? 0 : 1;
   if (recorder) {
     try {
       orvane::scsi::SaveBusFile(options.recordFile, recorder->Recording(), options.force);

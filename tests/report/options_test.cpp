@@ -68,6 +68,15 @@ TEST(Options, RecordTakesAFileAndForce) {
   }
 }
 
+TEST(Options, DrivesInOrderAndWatch) {
+  const auto parsed = Parse({"--drive", "1:0", "--watch", "--drive=/dev/sr0", "--drive", "--json"});
+  const Options* o = std::get_if<Options>(&parsed);
+  ASSERT_NE(o, nullptr) << std::get<UsageError>(parsed).message;
+  EXPECT_EQ(o->drives, (std::vector<std::string>{"1:0", "/dev/sr0", "--json"}));
+  EXPECT_TRUE(o->watch);
+  EXPECT_FALSE(o->json);
+}
+
 TEST(Options, Refused) {
   const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -82,6 +91,9 @@ TEST(Options, Refused) {
       {{"--record"}, "--record needs a file"},
       {{"--json", "--record="}, "--record needs a file"},
       {{"--force", "--json"}, "--force is for --record"},
+      {{"--drive"}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
+      {{"--drive="}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
+      {{"--watch", "--record", "r.json"}, "--watch and --record cannot be used together"},
   };
   for (const auto& [words, message] : cases) {
     const auto parsed = Parse(words);

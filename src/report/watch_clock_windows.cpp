@@ -1,0 +1,63 @@
+// The console's control events come on a thread of their own, which the
+// system starts for the handler. The handler asks the watch to stop and
+// wakes it if it waits; for the events after which Windows ends the process
+// as soon as the handler returns (the console closed, log-off, shut-down),
+// it waits until the watch has finished its report, a few seconds at most.
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "report/watch_clock.h"
+
+namespace orvane::report {
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+HANDLE g_stopEvent = nullptr;
+HANDLE g_doneEvent = nullptr;
+
+// Windows gives a handler about 5 s after the console closes.
+constexpr DWORD kCloseWaitMs = 4000;
+
+BOOL WINAPI OnConsoleEvent(DWORD type) {
+  g_stop.store(true);
+  SetEvent(g_stopEvent);
+  if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
+    WaitForSingleObject(g_doneEvent, kCloseWaitMs);
+  return TRUE;
+}
+
+class WindowsWatchClock final : public WatchClock {
+ public:
+  WindowsWatchClock() {
+    g_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_doneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+  }
+  ~WindowsWatchClock() override {
+    // The report is written: a handler waiting for it may let Windows go on.
+    SetEvent(g_doneEvent);
+  }
+
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+
+  LocalTime LocalNow() override { return LocalTimeOf(std::time(nullptr)); }
+
+  void WaitUntil(TimePoint until) override {
+    while (!g_stop.load()) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now());
+      if (left.count() <= 0) return;
+      WaitForSingleObject(g_stopEvent, static_cast<DWORD>(left.count()));
+    }
+  }
+
+  bool StopRequested() override { return g_stop.load(); }
+};
+
+}  // namespace
+
+std::unique_ptr<WatchClock> MakeSystemWatchClock() { return std::make_unique<WindowsWatchClock>(); }
+
+}  // namespace orvane::report

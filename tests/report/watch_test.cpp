@@ -1,0 +1,385 @@
+#include "report/watch.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scsi/srb.h"
+
+namespace orvane::report {
+namespace {
+
+using ::testing::ElementsAre;
+
+// A drive that behaves as an MMC drive does towards the two commands the
+// watch sends: a disc goes in (an event, a unit attention, a few polls of
+// spinning up), goes out, the drive goes away and comes back.
+struct FakeDrive {
+  bool answersEvents = true;   // has GET EVENT STATUS NOTIFICATION
+  bool answersTur = true;      // has TEST UNIT READY (every real drive does)
+  bool present = false;        // a disc is in
+  int spinUp = 0;              // TEST UNIT READY answers "becoming ready" this many more times
+  std::optional<std::uint8_t> refusal;  // the disc cannot be used: NOT READY with this ASC
+  std::deque<MediaEvent> events;
+  int unitAttentions = 0;  // pending; each command but GESN takes one
+  bool gone = false;
+  std::vector<std::uint8_t> opcodes;  // every command it was sent
+
+  void Insert(int spinUpPolls = 0) {
+    present = true;
+    spinUp = spinUpPolls;
+    events.push_back(MediaEvent::NewMedia);
+    ++unitAttentions;
+  }
+  void Eject() {
+    present = false;
+    refusal.reset();
+    events.push_back(MediaEvent::MediaRemoval);
+  }
+  bool Ready() const { return present && spinUp == 0 && !refusal; }
+};
+
+class FakeManager final : public scsi::Wnaspi32 {
+ public:
+  std::map<std::pair<int, int>, FakeDrive> drives;
+
+  std::uint32_t GetASPI32SupportInfo() override { return 0x0101; }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    auto& b = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+    b.SRB_Status = Execute(b);
+    return b.SRB_Status;
+  }
+
+ private:
+  static void Sense(scsi::SRB_ExecSCSICmd& b, std::uint8_t key, std::uint8_t asc) {
+    b.SRB_TargStat = scsi::STATUS_CHKCOND;
+    b.SenseArea[0] = 0x70;
+    b.SenseArea[2] = key;
+    b.SenseArea[7] = 10;
+    b.SenseArea[12] = asc;
+  }
+  std::uint8_t Execute(scsi::SRB_ExecSCSICmd& b) {
+    auto it = drives.find({b.SRB_HaId, b.SRB_Target});
+    if (it == drives.end() || it->second.gone) return scsi::SS_NO_DEVICE;
+    FakeDrive& d = it->second;
+    d.opcodes.push_back(b.CDBByte[0]);
+    if (b.CDBByte[0] == GET_EVENT_STATUS_NOTIFICATION && d.answersEvents) {
+      // Answered whatever the unit attention; one event per command.
+      const MediaEvent event = d.events.empty() ? MediaEvent::NoChange : d.events.front();
+      if (!d.events.empty()) d.events.pop_front();
+      const std::uint8_t answer[8] = {0, 6, 4, 0x10, static_cast<std::uint8_t>(event),
+                                      static_cast<std::uint8_t>(d.present ? 2 : 0), 0, 0};
+      std::memcpy(b.SRB_BufPointer, answer, sizeof answer);
+      return scsi::SS_COMP;
+    }
+    if (b.CDBByte[0] != TEST_UNIT_READY || !d.answersTur) {
+      Sense(b, 5, 0x20);
+      return scsi::SS_ERR;
+    }
+    if (d.unitAttentions > 0) {
+      --d.unitAttentions;
+      Sense(b, 6, 0x28);
+      return scsi::SS_ERR;
+    }
+    if (!d.present) {
+      Sense(b, 2, 0x3A);
+      return scsi::SS_ERR;
+    }
+    if (d.spinUp > 0) {
+      --d.spinUp;
+      Sense(b, 2, 0x04);
+      return scsi::SS_ERR;
+    }
+    if (d.refusal) {
+      Sense(b, 2, *d.refusal);
+      return scsi::SS_ERR;
+    }
+    return scsi::SS_COMP;
+  }
+};
+
+class FakeClock final : public WatchClock {
+ public:
+  TimePoint Now() override { return now; }
+  LocalTime LocalNow() override { return {}; }
+  void WaitUntil(TimePoint until) override {
+    waits.push_back(until - TimePoint{});
+    if (until > now) now = until;
+    if (onWait) onWait();
+  }
+  bool StopRequested() override { return stop; }
+
+  TimePoint now{};
+  bool stop = false;
+  std::vector<TimePoint::duration> waits;
+  std::function<void()> onWait;
+};
+
+// What the watch said, one text per event; a report "reads" the disc when
+// the drive holds a ready disc and no unit attention is left for READ
+// CAPACITY to meet.
+class FakeOutput final : public WatchOutput {
+ public:
+  FakeOutput(FakeManager& manager, std::vector<std::pair<int, int>> addresses)
+      : manager_(manager), addresses_(std::move(addresses)) {}
+
+  bool Report(std::size_t i, bool lastTry) override {
+    if (onReport) onReport();
+    FakeDrive& d = manager_.drives.at(addresses_[i]);
+    const bool read = d.Ready() && d.unitAttentions == 0;
+    if (d.unitAttentions > 0) --d.unitAttentions;  // READ CAPACITY took it
+    if (!read && !lastTry) return false;
+    said.push_back(std::to_string(i) + (read ? " report" : " report (unread)"));
+    return true;
+  }
+  void Ejected(std::size_t i) override { said.push_back(std::to_string(i) + " ejected"); }
+  void Gone(std::size_t i) override { said.push_back(std::to_string(i) + " gone"); }
+  void Back(std::size_t i) override { said.push_back(std::to_string(i) + " back"); }
+  void Unwatchable(std::size_t i) override { said.push_back(std::to_string(i) + " unwatchable"); }
+
+  std::vector<std::string> said;
+  std::function<void()> onReport;
+
+ private:
+  FakeManager& manager_;
+  std::vector<std::pair<int, int>> addresses_;
+};
+
+struct Rig {
+  explicit Rig(std::vector<WatchedDrive> watched) {
+    std::vector<std::pair<int, int>> addresses;
+    for (const WatchedDrive& w : watched) {
+      manager.drives[{w.hostAdapter, w.targetId}];
+      addresses.emplace_back(w.hostAdapter, w.targetId);
+    }
+    output.emplace(manager, addresses);
+    watch.emplace(manager, clock, *output, std::move(watched));
+  }
+  FakeDrive& Drive(int ha, int target) { return manager.drives.at({ha, target}); }
+  void Polls(int n) {
+    for (int k = 0; k < n; ++k) watch->PollAll();
+  }
+
+  FakeManager manager;
+  FakeClock clock;
+  std::optional<FakeOutput> output;
+  std::optional<Watch> watch;
+};
+
+TEST(WatchDecode, MediaStatusAndSense) {
+  const std::uint8_t newMedia[8] = {0, 6, 4, 0x10, 2, 2, 0, 0};
+  const MediaStatus m = DecodeMediaStatus(newMedia);
+  EXPECT_TRUE(m.answered);
+  EXPECT_EQ(m.event, MediaEvent::NewMedia);
+  EXPECT_TRUE(m.present);
+  EXPECT_FALSE(m.trayOpen);
+  // "No event available", another class, a header without descriptor.
+  const std::uint8_t nea[8] = {0, 2, 0x84, 0x10, 2, 2, 0, 0};
+  const std::uint8_t otherClass[8] = {0, 6, 2, 0x10, 2, 2, 0, 0};
+  const std::uint8_t headerOnly[8] = {0, 2, 4, 0x10, 0, 0, 0, 0};
+  EXPECT_FALSE(DecodeMediaStatus(nea).answered);
+  EXPECT_FALSE(DecodeMediaStatus(otherClass).answered);
+  EXPECT_FALSE(DecodeMediaStatus(headerOnly).answered);
+
+  const std::uint8_t fixed[14] = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0x01};
+  const std::uint8_t descriptor[8] = {0x72, 0x02, 0x3A, 0x02, 0, 0, 0, 0};
+  EXPECT_EQ(DecodeSense(fixed).key, 6);
+  EXPECT_EQ(DecodeSense(fixed).asc, 0x28);
+  EXPECT_EQ(DecodeSense(fixed).ascq, 1);
+  EXPECT_EQ(DecodeSense(descriptor).key, 2);
+  EXPECT_EQ(DecodeSense(descriptor).asc, 0x3A);
+  EXPECT_EQ(DecodeSense(descriptor).ascq, 2);
+}
+
+TEST(WatchDecode, Times) {
+  const LocalTime t{2026, 12, 7, 6, 5, 4, 60};
+  EXPECT_EQ(TextTime(t), "2026-12-07 06:05:04");
+  EXPECT_EQ(IsoTime(t), "2026-12-07T06:05:04+01:00");
+  EXPECT_EQ(IsoTime({2026, 1, 2, 3, 4, 5, -(9 * 60 + 30)}), "2026-01-02T03:04:05-09:30");
+  EXPECT_EQ(IsoTime({2026, 1, 2, 3, 4, 5, 0}), "2026-01-02T03:04:05+00:00");
+}
+
+// One drive that answers events and one that answers only TEST UNIT READY
+// go through the same life: a disc in (spinning up, then ready), out, and
+// another in. Each disc is reported once, after its unit attention was taken.
+TEST(Watch, InsertEjectReplaceOnBothKindsOfDrive) {
+  for (const bool events : {true, false}) {
+    SCOPED_TRACE(events ? "events" : "TEST UNIT READY only");
+    Rig rig({{0, 1, false}});
+    FakeDrive& d = rig.Drive(0, 1);
+    d.answersEvents = events;
+
+    rig.Polls(3);
+    EXPECT_THAT(rig.output->said, ElementsAre());
+    EXPECT_EQ(rig.watch->UsesEvents(0), events);
+    EXPECT_EQ(rig.watch->DiscState(0), Watch::Disc::Empty);
+
+    d.Insert(2);
+    rig.Polls(1);
+    EXPECT_THAT(rig.output->said, ElementsAre());  // spinning up
+    EXPECT_EQ(d.unitAttentions, 0);                 // taken by the watch
+    rig.Polls(3);
+    EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
+
+    d.Eject();
+    rig.Polls(3);
+    d.Insert();
+    rig.Polls(3);
+    EXPECT_THAT(rig.output->said, ElementsAre("0 report", "0 ejected", "0 report"));
+
+    // Idle: one command a poll, of one kind.
+    d.opcodes.clear();
+    rig.Polls(5);
+    EXPECT_EQ(d.opcodes, std::vector<std::uint8_t>(5, events ? GET_EVENT_STATUS_NOTIFICATION : TEST_UNIT_READY));
+  }
+}
+
+// A disc taken out and another put in between two polls: on the event drive
+// the events tell it, on the other the unit attention does.
+TEST(Watch, DiscSwappedBetweenTwoPolls) {
+  for (const bool events : {true, false}) {
+    SCOPED_TRACE(events ? "events" : "TEST UNIT READY only");
+    Rig rig({{0, 1, true}});
+    FakeDrive& d = rig.Drive(0, 1);
+    d.answersEvents = events;
+    d.present = true;
+    rig.Polls(2);
+    d.Eject();
+    d.Insert();
+    rig.Polls(4);
+    if (events) {
+      EXPECT_THAT(rig.output->said, ElementsAre("0 ejected", "0 report"));
+    } else {
+      EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
+    }
+  }
+}
+
+// The disc the first report read is not reported again, even though the
+// drive still holds the event of its insertion.
+TEST(Watch, DiscReportedAtStartIsNotReportedAgain) {
+  Rig rig({{0, 1, true}, {0, 2, false}});
+  rig.Drive(0, 1).present = true;
+  rig.Drive(0, 1).events.push_back(MediaEvent::NewMedia);
+  // The second drive's first report said "New Disk in Drive": its disc is
+  // reported once it reads.
+  rig.Drive(0, 2).present = true;
+  rig.Drive(0, 2).events.push_back(MediaEvent::NewMedia);
+  rig.Polls(3);
+  EXPECT_THAT(rig.output->said, ElementsAre("1 report"));
+}
+
+TEST(Watch, TwoDrivesChangingAtOnceAreReportedInOrder) {
+  Rig rig({{1, 0, false}, {0, 3, false}});
+  rig.Drive(0, 3).answersEvents = false;
+  rig.Polls(1);
+  rig.Drive(1, 0).Insert();
+  rig.Drive(0, 3).Insert();
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report", "1 report"));
+  rig.Drive(1, 0).Eject();
+  rig.Drive(0, 3).Eject();
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report", "1 report", "0 ejected", "1 ejected"));
+}
+
+TEST(Watch, DriveThatGoesAwayIsToldOnceAndWatchedAgainWhenBack) {
+  Rig rig({{0, 1, true}});
+  FakeDrive& d = rig.Drive(0, 1);
+  d.present = true;
+  rig.Polls(1);
+  d.gone = true;
+  rig.Polls(3);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 gone"));
+  EXPECT_TRUE(rig.watch->IsGone(0));
+  // Back with a disc (and the unit attention of its power-on): the disc is
+  // reported.
+  d.gone = false;
+  d.unitAttentions = 1;
+  rig.Polls(3);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 gone", "0 back", "0 report"));
+  d.gone = true;
+  rig.Polls(1);
+  d.gone = false;
+  d.present = false;
+  rig.Polls(2);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 gone", "0 back", "0 report", "0 gone", "0 back"));
+}
+
+// A report that still met "not ready" or "new disk" is not shown; the disc
+// is tried again at the next polls, and shown as it is at the third try.
+TEST(Watch, ReportThatDidNotReadIsTriedAgainThreeTimesAtMost) {
+  Rig rig({{0, 1, false}});
+  FakeDrive& d = rig.Drive(0, 1);
+  d.answersEvents = false;
+  rig.Polls(1);
+  d.Insert();
+  // A unit attention comes between TEST UNIT READY and the report's READ
+  // CAPACITY, three times.
+  int extra = 3;
+  rig.output->onReport = [&] {
+    if (extra-- > 0) d.unitAttentions = 1;
+  };
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre());
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre());
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report (unread)"));
+  rig.Polls(3);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report (unread)"));
+}
+
+// A disc the drive will not use (here NOT READY, incompatible medium) is
+// reported at once, so the user sees what the drive says, and only once.
+TEST(Watch, DiscTheDriveRefusesIsReportedOnce) {
+  Rig rig({{0, 1, false}});
+  FakeDrive& d = rig.Drive(0, 1);
+  rig.Polls(1);
+  d.Insert();
+  d.refusal = 0x30;
+  rig.Polls(4);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report (unread)"));
+  d.Eject();
+  rig.Polls(1);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report (unread)", "0 ejected"));
+}
+
+TEST(Watch, DriveWithoutTestUnitReadyIsLeftAndTheWatchEnds) {
+  Rig rig({{0, 1, true}});
+  rig.Drive(0, 1).answersEvents = false;
+  rig.Drive(0, 1).answersTur = false;
+  rig.watch->Run();
+  EXPECT_THAT(rig.output->said, ElementsAre("0 unwatchable"));
+  EXPECT_FALSE(rig.watch->Watching(0));
+}
+
+// Passes start a second apart; a stop asked during a report ends the watch
+// after it, before the next drive is asked.
+TEST(Watch, RunPacesThePollsAndStopsAfterTheCurrentReport) {
+  Rig rig({{0, 1, false}, {0, 2, false}});
+  int waits = 0;
+  rig.clock.onWait = [&] {
+    if (++waits == 3) {
+      rig.Drive(0, 1).Insert();
+      rig.Drive(0, 2).Insert();
+    }
+  };
+  rig.output->onReport = [&] { rig.clock.stop = true; };
+  rig.watch->Run();
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
+  EXPECT_EQ(rig.clock.waits, (std::vector<WatchClock::TimePoint::duration>{std::chrono::seconds(1),
+                                                                            std::chrono::seconds(2),
+                                                                            std::chrono::seconds(3)}));
+  EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), 3u);  // not asked in the pass that was stopped
+}
+
+}  // namespace
+}  // namespace orvane::report
