@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "common/latin1.h"
 #include "disc/steps.h"
-#include "scsi/latin1.h"
 
 namespace orvane::report {
 
