@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -368,5 +369,35 @@ void SgManager::NotePermissionProblem(const std::string& node) {
 }
 
 std::vector<std::string> SgManager::PermissionHints() const { return hints_; }
+
+std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
+  std::vector<std::string> nodes;
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size()) return nodes;
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  const std::string deviceDir = DeviceEntry({a.host, a.channel, target, 0}) + "/device";
+  if (const auto sr = NodeName(deviceDir + "/block", "sr")) nodes.push_back(dev_ + '/' + *sr);
+  if (const auto sg = NodeName(deviceDir + "/scsi_generic", "sg")) nodes.push_back(dev_ + '/' + *sg);
+  return nodes;
+}
+
+std::optional<std::pair<int, int>> SgManager::FindNode(std::string_view node) const {
+  // Links resolved on both sides, so /dev/cdrom names the drive /dev/sr0 is.
+  const auto resolved = [](const std::string& path) {
+    std::error_code ec;
+    const auto canonical = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+  };
+  const std::string wanted =
+      resolved(node.find('/') == std::string_view::npos ? dev_ + '/' + std::string(node) : std::string(node));
+  for (std::size_t ha = 0; ha < adapters_.size(); ++ha) {
+    for (const auto& hctl : devices_) {
+      if (hctl[0] != adapters_[ha].host || hctl[1] != adapters_[ha].channel || hctl[3] != 0 || hctl[2] > 255) continue;
+      const int target = static_cast<int>(hctl[2]);
+      for (const std::string& candidate : DeviceNodes(static_cast<int>(ha), target))
+        if (resolved(candidate) == wanted) return std::pair{static_cast<int>(ha), target};
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace orvane::scsi

@@ -26,8 +26,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scsi/linux/sg_system.h"
@@ -62,6 +65,15 @@ class SgManager final : public Wnaspi32 {
   // of rights, naming the node and the group that may open it, in the order
   // met; each node once. The programs print the first on stderr.
   std::vector<std::string> PermissionHints() const;
+
+  // The nodes of the device at an adapter and target (LUN 0) as the last
+  // scan's adapter table places it: its block node (/dev/srN), then its
+  // generic node (/dev/sgN), those it has.
+  std::vector<std::string> DeviceNodes(int haId, int target) const;
+  // The adapter and target of the device one of whose nodes is `node`: a
+  // path, a link to the node (/dev/cdrom), or a bare name ("sr0") under
+  // the device folder. nullopt when no device of the last scan has it.
+  std::optional<std::pair<int, int>> FindNode(std::string_view node) const;
 
   struct Adapter {
     int host = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +23,12 @@ class SgRealDrives final : public RealDrives {
   Wnaspi32& Manager() override { return manager_; }
   Win32& Platform() override { return platform_; }
   std::vector<std::string> PermissionHints() const override { return manager_.PermissionHints(); }
+  std::vector<std::string> DeviceNames(int hostAdapter, int targetId) const override {
+    return manager_.DeviceNodes(hostAdapter, targetId);
+  }
+  std::optional<std::pair<int, int>> FindDevice(std::string_view name) const override {
+    return manager_.FindNode(name);
+  }
 
  private:
   SgManager manager_;

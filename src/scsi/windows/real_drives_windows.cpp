@@ -3,7 +3,10 @@
 // pass-through otherwise. The platform is always the real one, so the
 // installation check at start-up sees the same files as the choice made here.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "scsi/real_drives.h"
@@ -31,6 +34,16 @@ class WindowsRealDrives final : public RealDrives {
   Win32& Platform() override { return platform_; }
   std::vector<std::string> PermissionHints() const override {
     return builtIn_ ? builtIn_->PermissionHints() : std::vector<std::string>{};
+  }
+  // An installed ASPI manager knows nothing of drive letters; the built-in
+  // layer reaches each drive by its letter.
+  std::vector<std::string> DeviceNames(int hostAdapter, int targetId) const override {
+    if (!builtIn_) return {};
+    const auto letter = builtIn_->DriveLetter(hostAdapter, targetId);
+    return letter ? std::vector<std::string>{*letter} : std::vector<std::string>{};
+  }
+  std::optional<std::pair<int, int>> FindDevice(std::string_view name) const override {
+    return builtIn_ ? builtIn_->FindLetter(name) : std::nullopt;
   }
 
  private:

@@ -110,6 +110,30 @@ bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
   return false;
 }
 
+std::optional<std::string> SptiManager::DriveLetter(int haId, int target) const {
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0 || target > 255)
+    return std::nullopt;
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  const auto it = devices_.find(Key{a.port, a.path, static_cast<std::uint8_t>(target), 0});
+  if (it == devices_.end() || it->second.letter == 0) return std::nullopt;
+  return std::string{it->second.letter, ':'};
+}
+
+std::optional<std::pair<int, int>> SptiManager::FindLetter(std::string_view name) const {
+  if (name.starts_with("\\\\.\\")) name.remove_prefix(4);
+  if (name.ends_with('\\')) name.remove_suffix(1);
+  if (name.size() != 2 || name[1] != ':') return std::nullopt;
+  char letter = name[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  for (const auto& [key, device] : devices_) {
+    if (device.letter != letter || std::get<3>(key) != 0) continue;
+    for (std::size_t ha = 0; ha < adapters_.size(); ++ha)
+      if (adapters_[ha].port == std::get<0>(key) && adapters_[ha].path == std::get<1>(key))
+        return std::pair{static_cast<int>(ha), static_cast<int>(std::get<2>(key))};
+  }
+  return std::nullopt;
+}
+
 const SptiManager::Adapter* SptiManager::FindAdapter(std::uint8_t haId) {
   if (!adaptersRead_) ReadAdapters();
   return haId < adapters_.size() ? &adapters_[haId] : nullptr;

@@ -32,8 +32,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "scsi/srb.h"
@@ -120,6 +123,13 @@ class SptiManager final : public Wnaspi32 {
   // One line for each drive that could not be opened for lack of rights,
   // saying which rights are needed, in the order met; each drive once.
   std::vector<std::string> PermissionHints() const { return hints_; }
+
+  // The drive letter of the device at an adapter and target (LUN 0), as
+  // the last scan found it ("D:"); nullopt for a device without one.
+  std::optional<std::string> DriveLetter(int haId, int target) const;
+  // The adapter and target of the drive with this letter, written "D:",
+  // "d:", "D:\" or "\\.\D:"; nullopt when no drive of the last scan has it.
+  std::optional<std::pair<int, int>> FindLetter(std::string_view name) const;
 
   struct Adapter {
     std::uint8_t port = 0;

@@ -112,6 +112,35 @@ TEST_F(SgManagerBus, ADeviceThatComesLaterIsFoundByTheNextScan) {
   EXPECT_EQ(DevType(*sg, 0, 0), SS_COMP);
 }
 
+// --drive names a drive by its nodes: the block node, the generic node, a
+// link to either, or a bare name under the device folder.
+TEST_F(SgManagerBus, DeviceNodesNameTheDriveAtItsAddress) {
+  sysfs.AddHost(0, "ata_piix");
+  sysfs.AddHost(3, "usb-storage");
+  sysfs.AddDevice("0:0:0:0", 0, "sg0");
+  sysfs.AddDevice("0:0:1:0", 5, "sg1", "sr0");
+  sysfs.AddDevice("3:0:0:0", 5, "sg2");  // no sr driver bound
+  const std::filesystem::path dev = sysfs.Root() / "dev";
+  std::filesystem::create_directories(dev);
+  for (const char* node : {"sg0", "sg1", "sr0", "sg2"}) std::ofstream(dev / node) << "";
+  std::filesystem::create_symlink("sr0", dev / "cdrom");
+  SgManager sg(std::make_unique<FakeSystem>(), sysfs.Root(), dev.string());
+  sg.GetASPI32SupportInfo();
+
+  EXPECT_THAT(sg.DeviceNodes(0, 1), ElementsAre(dev.string() + "/sr0", dev.string() + "/sg1"));
+  EXPECT_THAT(sg.DeviceNodes(1, 0), ElementsAre(dev.string() + "/sg2"));
+  EXPECT_TRUE(sg.DeviceNodes(0, 5).empty());
+  EXPECT_TRUE(sg.DeviceNodes(7, 0).empty());
+
+  EXPECT_EQ(sg.FindNode((dev / "sr0").string()), std::pair(0, 1));
+  EXPECT_EQ(sg.FindNode((dev / "sg1").string()), std::pair(0, 1));
+  EXPECT_EQ(sg.FindNode((dev / "cdrom").string()), std::pair(0, 1));
+  EXPECT_EQ(sg.FindNode("sg2"), std::pair(1, 0));
+  EXPECT_EQ(sg.FindNode((dev / "sg0").string()), std::pair(0, 0));  // a disk: the caller keeps to CD-ROM drives
+  EXPECT_EQ(sg.FindNode((dev / "sr9").string()), std::nullopt);
+  EXPECT_EQ(sg.FindNode("/elsewhere/sr0"), std::nullopt);
+}
+
 TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
   sysfs.AddHost(0, "a_driver_name_of_21_b");  // longer than the 16-byte field
   sysfs.AddHost(1, "ahc", "6");

@@ -202,6 +202,23 @@ TEST_F(SptiManagerBus, TwoDrivesOfOnePortShareItsAdaptersAndTheTableIsReadAtEver
   EXPECT_THAT(system.requestDrives, ElementsAre('E', 'D'));
 }
 
+// --drive names a drive by its letter, written as Windows users write it.
+TEST_F(SptiManagerBus, DriveLettersNameTheDrives) {
+  system.drives['D'] = FakeSpti::At({1, 0, 0, 0}, {{0, 7,
+                                                     {{0, 0, true, Inquiry(0x05, "A", "ONE")},
+                                                      {1, 0, true, Inquiry(0x00, "ATA", "DISK")}}}});
+  system.drives['G'] = FakeSpti::At({3, 0, 2, 0});
+  manager.GetASPI32SupportInfo();
+  EXPECT_EQ(manager.DriveLetter(0, 0), "D:");
+  EXPECT_EQ(manager.DriveLetter(1, 2), "G:");
+  EXPECT_EQ(manager.DriveLetter(0, 1), std::nullopt);  // the disk beside it has no letter of ours
+  EXPECT_EQ(manager.DriveLetter(2, 0), std::nullopt);
+  for (const char* name : {"G:", "g:", "G:\\", "\\\\.\\G:"})
+    EXPECT_EQ(manager.FindLetter(name), std::pair(1, 2)) << name;
+  EXPECT_EQ(manager.FindLetter("D:"), std::pair(0, 0));
+  for (const char* name : {"E:", "G", "GG:", "", "G:\\x"}) EXPECT_EQ(manager.FindLetter(name), std::nullopt) << name;
+}
+
 TEST_F(SptiManagerBus, NoCdDrivesIsAUsableManagerWithNoAdapters) {
   system.drives['C'] = FakeSpti::NotCdrom();
   EXPECT_EQ(manager.GetASPI32SupportInfo(), static_cast<std::uint32_t>(SS_COMP) << 8);
