@@ -41,6 +41,7 @@ DriveReport ReportSession::Info(int index) {
     drive.error = e.what();
   }
   drive.report = form_.report;
+  drive.medium = program_.medium;
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
@@ -86,6 +87,30 @@ std::string ForTerminal(std::string_view latin1) {
 
 namespace {
 
+template <typename T>
+nlohmann::ordered_json OrNull(const std::optional<T>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json MediumJson(const std::optional<disc::Medium>& medium) {
+  if (!medium) return nullptr;
+  const disc::Medium& m = *medium;
+  nlohmann::ordered_json out;
+  out["profile"] = m.profile;
+  out["profile_name"] = m.profileName;
+  out["book_type"] = m.physical ? nlohmann::ordered_json(m.physical->bookType) : nullptr;
+  out["layers"] = m.physical ? nlohmann::ordered_json(m.physical->layers) : nullptr;
+  // Device text: each byte as the character of the same value.
+  out["manufacturer_id"] = m.mediaId ? nlohmann::ordered_json(Latin1ToUtf8(m.mediaId->manufacturerId)) : nullptr;
+  out["media_type_id"] = m.mediaId && m.mediaId->mediaTypeId
+                             ? nlohmann::ordered_json(Latin1ToUtf8(*m.mediaId->mediaTypeId))
+                             : nullptr;
+  out["revision"] = m.mediaId ? OrNull(m.mediaId->revision) : nullptr;
+  out["manufacturer"] = m.mediaId ? nlohmann::ordered_json(m.manufacturer) : nullptr;
+  out["write_speeds_kbps"] = m.writeSpeeds;
+  return out;
+}
+
 nlohmann::ordered_json DriveJson(const DriveReport& d) {
   nlohmann::ordered_json drive;
   drive["entry"] = Latin1ToUtf8(d.entry);
@@ -94,6 +119,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["report"] = Lines(d.report);
   drive["gauge"] = {{"max", d.gaugeMax}, {"progress", d.gaugeProgress}, {"percent", d.gaugePercent}};
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
+  drive["medium"] = MediumJson(d.medium);
   return drive;
 }
 
