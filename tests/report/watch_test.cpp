@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "report/report.h"
+#include "report/watch_printer.h"
+#include "scsi/sim/bus_description.h"
+#include "scsi/sim/simulated_manager.h"
 #include "scsi/srb.h"
 
 namespace orvane::report {
@@ -379,6 +383,48 @@ TEST(Watch, RunPacesThePollsAndStopsAfterTheCurrentReport) {
                                                                             std::chrono::seconds(2),
                                                                             std::chrono::seconds(3)}));
   EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), 3u);  // not asked in the pass that was stopped
+}
+
+// The sample stack through the report tool's own printer, on the simulated
+// bus: the empty drive's first report, then three discs, each read (its unit
+// attention taken by the watch) and each but the last ejected.
+TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
+  scsi::SimulatedManager sim(scsi::LoadBusFile(ORVANE_STACK_BUS));
+  ReportSession session(sim, sim);
+  const BusReport listing = session.StartUp();
+  FakeClock clock;
+  std::string out;
+  WatchPrinter printer(
+      session, {0}, clock, false,
+      [&](std::string_view text) {
+        out += text;
+        return true;
+      },
+      [](std::string_view) { return true; });
+  printer.Listing(listing);
+  const DriveReport first = printer.ReportNow(0);
+  EXPECT_FALSE(DiscWasRead(first));
+  Watch watch(sim, clock, printer, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
+  int passes = 0;
+  clock.onWait = [&] { clock.stop = ++passes == 12; };
+  watch.Run();
+
+  std::vector<std::string> heads;
+  for (std::size_t at = out.find("\n1970-01-01 00:00:00"); at != std::string::npos;
+       at = out.find("\n1970-01-01 00:00:00", at + 1)) {
+    const std::size_t end = out.find('\n', at + 1);
+    const std::size_t next = out.find('\n', end + 1);
+    heads.push_back(out.substr(at + 21, end - at - 21) + " | " + out.substr(end + 1, next - end - 1));
+  }
+  const std::string entry = "[0:1]  ORVSIM   CD-RW CRW-4816   1.20";
+  EXPECT_THAT(heads, ElementsAre(entry + " |   Drive not ready", entry + " |   ->",
+                                 "disc ejected: " + entry + " | ", entry + " |   ->",
+                                 "disc ejected: " + entry + " | ", entry + " |   ->"));
+  EXPECT_EQ(out.find("New Disk in Drive"), std::string::npos);
+  EXPECT_NE(out.find("Media Manufacturer - Tayio Yuden Co. Ltd."), std::string::npos);
+  EXPECT_NE(out.find("Media Manufacturer - Hitachi Maxell Ltd."), std::string::npos);
+  EXPECT_NE(out.find("Media Manufacturer - CMC Magnetics Corp."), std::string::npos);
+  EXPECT_EQ(out.rfind("\n\n"), out.find("\n\n1970-01-01 00:00:00 [0:1]  ORVSIM   CD-RW CRW-4816   1.20\n  ->\n  Rewritable"));
 }
 
 }  // namespace
