@@ -33,7 +33,8 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv);
 inline constexpr const char* kVersionText = "orvane-report 1.3\n";
 inline constexpr const char* kHelpText =
     "Prints the SCSI bus listing and a report of the disc in every CD-ROM drive.\n"
-    "Usage: orvane-report [--bus FILE | --sample] [--json] [--record FILE [--force]]\n"
+    "Usage: orvane-report [--bus FILE | --sample] [--json] [--drive DRIVE]...\n"
+    "                     [--record FILE [--force] | --watch]\n"
     "\n"
     "Options:\n"
     "  -h, --help    Print this help message and exit\n"
@@ -44,13 +45,27 @@ inline constexpr const char* kHelpText =
     "  --record FILE Also write what the drives answered as a bus file, which\n"
     "                --bus FILE and orvane-demo FILE replay\n"
     "  --force       Let --record replace an existing file\n"
+    "  --drive DRIVE Report only this drive (may be repeated; in the order given):\n"
+    "                HA:TARGET as its entry shows it (0:1), or its device\n"
+    "                (/dev/sr0, /dev/sg1 on Linux; D: on Windows)\n"
+    "  --watch       After the reports, keep watching the drives and report each\n"
+    "                disc that becomes ready, until Ctrl+C or SIGTERM; with --json,\n"
+    "                one JSON object per line (JSON Lines), each with its \"time\"\n"
+    "\n"
+    "A stack of discs, one report per disc, kept in a file:\n"
+    "  orvane-report --watch --json --drive /dev/sr0 >> discs.jsonl\n"
+    "Read back, one line per report with the time, the drive and the manufacturer:\n"
+    "  jq -r 'select(.report) | [.time, .entry, (.report[] | select(startswith(\"Media Manufacturer\")))]\n"
+    "         | @tsv' discs.jsonl\n"
     "\n"
     "Exit status:\n"
     "  0  the listing and the reports were printed\n"
     "  1  the SCSI manager is not available or not completely installed (the\n"
     "     listing, printed all the same, says so), or the output could not be\n"
     "     written\n"
-    "  2  a bad option, a bus file that cannot be used, or a --record file that\n"
-    "     exists (without --force) or cannot be written\n";
+    "  2  a bad option, a bus file that cannot be used, a --record file that\n"
+    "     exists (without --force) or cannot be written, or a --drive that is not\n"
+    "     offered (the drives that are, are listed)\n"
+    "  A watch stopped by Ctrl+C or SIGTERM ends with 0.\n";
 
 }  // namespace orvane::report
