@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     auto* label = new QLabel(QStringLiteral("INFO"), &window);
     label->move(8, 6);
   }
-  orvane::window::InstallFirstPaintProbe(window);
+  orvane::window_qt::InstallFirstPaintProbe(window);
   window.show();
   return QApplication::exec();
 }

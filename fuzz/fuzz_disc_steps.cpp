@@ -94,9 +94,11 @@ Outcome RunInfo(const Input& in, int times) {
     for (const auto& block : sim.SentCommands()) {
       if (block.SRB_HaId != in.hostAdapter || block.SRB_Target != in.targetId)
         Violated("command sent to another drive");
+      // GET CONFIGURATION follows a refused CD command; this drive lacks it.
       const std::uint32_t expectedLength = block.CDBByte[0] == 0x25   ? 8
                                            : block.CDBByte[0] == 0x51 ? 66
                                            : block.CDBByte[0] == 0x43 ? 28
+                                           : block.CDBByte[0] == 0x46 ? 8
                                                                       : 0;
       if (block.SRB_BufLen != expectedLength || block.SRB_CDBLen != 10) Violated("unexpected request");
       run.opcodes.push_back(block.CDBByte[0]);

@@ -3,7 +3,7 @@
 
 #include "app/command_line.h"
 #include "app/handlers.h"
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 #include "window_qt/application.h"
 
 namespace {
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
 
   const auto drives = orvane::scsi::MakeRealDriveManager();
   orvane::app::Program program(*drives);
-  return orvane::window::RunApplication("orvane", argc, argv, program, [&] {
+  return orvane::window_qt::RunApplication("orvane", argc, argv, program, [&] {
     // A drive that could not be opened for lack of rights lists as a failed
     // inquiry; say once what to do about it. The window says it in a box.
     if (const auto notice = orvane::app::PermissionNotice(program)) std::fprintf(stderr, "%s\n", notice->c_str());

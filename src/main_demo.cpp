@@ -5,7 +5,7 @@
 #include "app/command_line.h"
 #include "app/handlers.h"
 #include "scsi/sim/bus_description.h"
-#include "scsi/sim/simulated_manager.h"
+#include "scsi/sim/simulated_drives.h"
 #include "window_qt/application.h"
 
 namespace {
@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane-demo: %s\n", e.what());
     return 2;
   }
-  SimulatedManager manager(std::move(bus));
-  manager.RecordSent(false);
-  orvane::app::Program program(manager, manager);
-  return orvane::window::RunApplication("orvane-demo", argc, argv, program);
+  const auto drives = MakeSimulatedDrives(std::move(bus));
+  orvane::app::Program program(*drives);
+  return orvane::window_qt::RunApplication("orvane-demo", argc, argv, program);
 }

@@ -3,8 +3,9 @@
 // it cannot start with goes into a message box.
 #include <string>
 
+#include "app/handlers.h"
 #include "scsi/sim/bus_description.h"
-#include "scsi/sim/simulated_manager.h"
+#include "scsi/sim/simulated_drives.h"
 #include "window_win32/application.h"
 
 int main(int argc, char** argv) {
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     ShowErrorBox(std::string("orvane-demo: ") + e.what());
     return 2;
   }
-  SimulatedManager manager(std::move(bus));
-  manager.RecordSent(false);
-  return orvane::window_win32::RunApplication(manager, manager);
+  const auto drives = MakeSimulatedDrives(std::move(bus));
+  orvane::app::Program program(*drives);
+  return orvane::window_win32::RunApplication(program);
 }

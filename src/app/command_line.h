@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/version.h"
+
 namespace orvane::app {
 
-inline constexpr std::string_view kVersion = "1.3";
+inline constexpr std::string_view kVersion = ORVANE_VERSION;
 
 struct WindowCommandLine {
   enum class Action { Run, Help, Version, Usage };

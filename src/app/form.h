@@ -1,6 +1,7 @@
 // The window as the handlers see it: the operations start-up and the INFO
-// command use. The Qt window (TForm1) implements it, and so does the headless
-// form of the report tool, so both run the very same handler code.
+// command use. Both windows' TForm1 (Qt, Win32) implement it, and so does
+// the headless form of the report tool, so all three run the very same
+// handler code.
 #pragma once
 
 #include <cstdint>

@@ -39,7 +39,7 @@ std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry) {
   return std::pair{*ha, *target};
 }
 
-void StartUp(Form& form, Program& program) {
+ManagerState StartUp(Form& form, Program& program) {
   form.ClearDriveList();
   form.SetGaugeColors(kGaugeBackColor, kGaugeForeColor);
   form.SetGaugeProgress(0);
@@ -47,16 +47,17 @@ void StartUp(Form& form, Program& program) {
   if (!scsi::CheckAspiInstalled(program.win)) {
     form.StatusLines().Add(kAspiMissingLine);
     form.SetInfoEnabled(false);
-    return;
+    return ManagerState::Incomplete;
   }
-  scsi::ScanScsiBus(program.aspi, form.StatusLines(), program.cdromDrives);
+  const bool scanned = scsi::ScanScsiBus(program.aspi, form.StatusLines(), program.cdromDrives);
   for (const scsi::DiskDevices& drive : program.cdromDrives) form.AddDriveEntry(DriveEntry(drive));
   if (form.DriveEntryCount() > 0) form.SelectDriveEntry(0);
+  return scanned ? ManagerState::Ready : ManagerState::NotAvailable;
 }
 
 std::optional<std::string> PermissionNotice(const Program& program) {
-  if (!program.realDrives) return std::nullopt;
-  auto hints = program.realDrives->PermissionHints();
+  if (!program.drives) return std::nullopt;
+  auto hints = program.drives->PermissionHints();
   if (hints.empty()) return std::nullopt;
   return std::move(hints.front());
 }

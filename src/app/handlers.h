@@ -1,6 +1,6 @@
 // The two handlers' work, apart from the window toolkit: start-up (the
 // window's creation handler) and the INFO command. Both act on a Form, so
-// the Qt window and the headless report run the same code.
+// the two windows and the headless report run the same code.
 #pragma once
 
 #include <optional>
@@ -11,7 +11,7 @@
 #include "disc/media_id.h"
 #include "disc/steps.h"
 #include "scsi/discovery.h"
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 #include "app/form.h"
@@ -25,11 +25,11 @@ inline constexpr std::string_view kAspiMissingLine =
 // What the program holds from start to end besides the window.
 struct Program {
   Program(scsi::Wnaspi32& manager, scsi::Win32& platform) : aspi(manager), win(platform), disc{manager} {}
-  // On this machine's own drives.
-  explicit Program(scsi::RealDrives& drives) : Program(drives.Manager(), drives.Platform()) { realDrives = &drives; }
+  // On the drives a main bound (this machine's own, or a simulated bus).
+  explicit Program(scsi::Drives& bound) : Program(bound.Manager(), bound.Platform()) { drives = &bound; }
   scsi::Wnaspi32& aspi;
   scsi::Win32& win;
-  const scsi::RealDrives* realDrives = nullptr;  // none on a simulated bus
+  const scsi::Drives* drives = nullptr;  // none where a manager was given alone
   scsi::CdromDrives cdromDrives;
   disc::DiscSession disc;
   // What the last INFO command read about a DVD or BD; nullopt when the
@@ -45,10 +45,18 @@ std::string DriveEntry(const scsi::DiskDevices& drive);
 // text or one not of that form. A number too large for an int raises RangeError.
 std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry);
 
+// What start-up found of the SCSI manager.
+enum class ManagerState {
+  Incomplete,    // the installation check failed: no scan, INFO disabled
+  NotAvailable,  // its support information did not report SS_COMP
+  Ready,         // it answered, and the bus was scanned
+};
+
 // Start-up from emptying the drive list on: gauge colours and progress, the
 // installation check, the bus scan, the drive entries, the first selected.
-// (Caption and title-bar buttons belong to the window itself.)
-void StartUp(Form& form, Program& program);
+// (Caption and title-bar buttons belong to the window itself.) Returns what
+// it found of the manager; the windows show it through the status log only.
+ManagerState StartUp(Form& form, Program& program);
 
 // What to tell the user once start-up has filled the window, beyond the
 // status log: when a drive could not be opened for lack of rights, the

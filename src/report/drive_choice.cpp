@@ -19,14 +19,14 @@ std::optional<int> Number(std::string_view digits) {
   return value;
 }
 
-std::string Offered(const std::vector<std::string>& entries, const scsi::RealDrives* real) {
+std::string Offered(const std::vector<std::string>& entries, const scsi::Drives* drives) {
   if (entries.empty()) return "No CD-ROM drive is offered.";
   std::string out = "The drives offered:";
   for (const std::string& entry : entries) {
     out += "\n  " + ForTerminal(entry);
     const auto address = app::ParseDriveEntry(entry);
-    if (!real || !address) continue;
-    const auto names = real->DeviceNames(address->first, address->second);
+    if (!drives || !address) continue;
+    const auto names = drives->DeviceNames(address->first, address->second);
     for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "  (" : ", ") + ForTerminal(names[i]);
     if (!names.empty()) out += ")";
   }
@@ -47,7 +47,7 @@ std::optional<std::pair<int, int>> ParseDriveAddress(std::string_view text) {
 
 std::variant<std::vector<int>, DriveChoiceError> ChooseDrives(const std::vector<std::string>& entries,
                                                                const std::vector<std::string>& named,
-                                                               const scsi::RealDrives* real) {
+                                                               const scsi::Drives* drives) {
   std::vector<int> chosen;
   if (named.empty()) {
     for (int i = 0; i < static_cast<int>(entries.size()); ++i) chosen.push_back(i);
@@ -55,7 +55,7 @@ std::variant<std::vector<int>, DriveChoiceError> ChooseDrives(const std::vector<
   }
   for (const std::string& name : named) {
     auto address = ParseDriveAddress(name);
-    if (!address && real) address = real->FindDevice(name);
+    if (!address && drives) address = drives->FindDevice(name);
     int found = -1;
     for (int i = 0; address && i < static_cast<int>(entries.size()); ++i) {
       if (app::ParseDriveEntry(entries[static_cast<std::size_t>(i)]) == address) {
@@ -64,7 +64,7 @@ std::variant<std::vector<int>, DriveChoiceError> ChooseDrives(const std::vector<
       }
     }
     if (found < 0)
-      return DriveChoiceError{"--drive " + ForTerminal(name) + ": no such CD-ROM drive. " + Offered(entries, real)};
+      return DriveChoiceError{"--drive " + ForTerminal(name) + ": no such CD-ROM drive. " + Offered(entries, drives)};
     if (std::ranges::find(chosen, found) == chosen.end()) chosen.push_back(found);
   }
   return chosen;

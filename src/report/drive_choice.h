@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 
 namespace orvane::report {
 
@@ -22,10 +22,10 @@ struct DriveChoiceError {
 
 // The indexes into entries of the drives named, in the order named, each
 // drive once; every entry when none is named. A name is an entry's
-// HA:TARGET or, when real is given, a name the platform knows the drive by
-// (RealDrives::FindDevice). A name that matches no entry is refused.
+// HA:TARGET or, when drives is given, a name the platform knows the drive by
+// (Drives::FindDevice). A name that matches no entry is refused.
 std::variant<std::vector<int>, DriveChoiceError> ChooseDrives(const std::vector<std::string>& entries,
                                                                const std::vector<std::string>& named,
-                                                               const scsi::RealDrives* real);
+                                                               const scsi::Drives* drives);
 
 }  // namespace orvane::report

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "common/version.h"
+
 namespace orvane::report {
 
 struct Options {
@@ -30,7 +32,7 @@ struct UsageError {
 // it is valid.
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv);
 
-inline constexpr const char* kVersionText = "orvane-report 1.3\n";
+inline constexpr const char* kVersionText = "orvane-report " ORVANE_VERSION "\n";
 inline constexpr const char* kHelpText =
     "Prints the SCSI bus listing and a report of the disc in every CD-ROM drive.\n"
     "Usage: orvane-report [--bus FILE | --sample] [--json] [--drive DRIVE]...\n"

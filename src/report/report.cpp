@@ -4,8 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 #include "common/latin1.h"
 #include "disc/steps.h"
 
@@ -13,17 +11,17 @@ namespace orvane::report {
 
 BusReport ReportSession::StartUp() {
   BusReport out;
+  // An error during start-up comes from the scan, after the manager answered.
+  app::ManagerState manager = app::ManagerState::Ready;
   try {
-    app::StartUp(form_, program_);
+    manager = app::StartUp(form_, program_);
   } catch (const std::exception& e) {
     // The window still opens with whatever start-up had done.
     out.startupError = e.what();
   }
   out.statusLog = form_.StatusLog();
   out.infoEnabled = form_.infoEnabled;
-  // Only the scan writes that line, and only as the whole listing.
-  out.managerReady =
-      out.infoEnabled && std::ranges::find(out.statusLog, scsi::kManagerNotAvailableLine) == out.statusLog.end();
+  out.managerReady = manager == app::ManagerState::Ready;
   return out;
 }
 
@@ -31,9 +29,10 @@ DriveReport ReportSession::Info(int index) {
   form_.SelectDriveEntry(index);
   DriveReport drive;
   drive.entry = form_.SelectedDriveText();
-  if (auto address = app::ParseDriveEntry(drive.entry)) {
-    drive.hostAdapter = address->first;
-    drive.targetId = address->second;
+  // Entry i was made from the scan's record i.
+  if (index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size()) {
+    drive.hostAdapter = program_.cdromDrives[static_cast<std::size_t>(index)].HostAdapter;
+    drive.targetId = program_.cdromDrives[static_cast<std::size_t>(index)].TargetId;
   }
   try {
     app::InfoCommand(form_, program_);

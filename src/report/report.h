@@ -12,6 +12,7 @@
 #include "app/handlers.h"
 #include "app/headless_form.h"
 #include "disc/media_id.h"
+#include "scsi/drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
 
@@ -44,7 +45,7 @@ struct BusReport {
 class ReportSession {
  public:
   ReportSession(scsi::Wnaspi32& aspi, scsi::Win32& win) : program_(aspi, win) {}
-  explicit ReportSession(scsi::RealDrives& drives) : program_(drives) {}
+  explicit ReportSession(scsi::Drives& drives) : program_(drives) {}
 
   // Start-up; the report it gives has no drives yet.
   BusReport StartUp();

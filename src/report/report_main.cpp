@@ -4,7 +4,11 @@
 // (--sample) or a bus file (--bus FILE). With --record FILE it also writes
 // what the drives answered as a bus file; with --watch it goes on watching
 // the drives and reports each disc that becomes ready in one of them.
+#include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,14 +20,16 @@
 #include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/terminal.h"
+#include "report/wait_notice.h"
 #include "report/watch.h"
 #include "report/watch_clock.h"
 #include "report/watch_printer.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/bus_file_writer.h"
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 #include "scsi/sim/recording_manager.h"
-#include "scsi/sim/simulated_manager.h"
+#include "scsi/sim/simulated_drives.h"
 
 namespace {
 
@@ -33,9 +39,24 @@ bool WriteAndFlush(std::FILE* file, std::string_view text) {
   return std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
 }
 
+// How long a drive may take before the terminal is told what the report waits
+// for. The tests set ORVANE_REPORT_WAIT_MS (0: with every command) to see the
+// line without a drive that is slow.
+std::chrono::milliseconds WaitThreshold() {
+  const char* value = std::getenv("ORVANE_REPORT_WAIT_MS");
+  unsigned ms = 0;
+  if (value == nullptr) return orvane::report::kWaitNoticeThreshold;
+  const char* end = value + std::strlen(value);
+  const auto [at, ec] = std::from_chars(value, end, ms);
+  if (ec != std::errc() || at != end || at == value) return orvane::report::kWaitNoticeThreshold;
+  return std::chrono::milliseconds(ms);
+}
+
 // The watch: the listing, the first reports, then a report for every disc
 // that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
-// the output could not be written.
+// the output could not be written. The waiting line, when there is one, is
+// blanked out as each command is answered, so it never stands in the way of
+// what the watch writes between commands.
 int Watch(orvane::report::ReportSession& session, const orvane::report::BusReport& listing,
           const std::vector<int>& chosen, orvane::scsi::Wnaspi32& aspi, orvane::report::WatchClock& clock,
           bool json) {
@@ -82,46 +103,47 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Before anything else, and before any thread is started: from here on
-  // Ctrl+C and SIGTERM end the watch after its current report.
+  // Before anything else, and before any thread is started (the waiting
+  // line's among them): from here on Ctrl+C and SIGTERM end the watch after
+  // its current report.
   std::unique_ptr<orvane::report::WatchClock> clock;
   if (options.watch) clock = orvane::report::MakeSystemWatchClock();
 
-  std::unique_ptr<orvane::scsi::SimulatedManager> simulated;
-  std::unique_ptr<orvane::scsi::RealDrives> real;
+  std::unique_ptr<orvane::scsi::Drives> drives;
   if (options.sample || !options.busFile.empty()) {
     try {
-      simulated = std::make_unique<orvane::scsi::SimulatedManager>(
-          options.sample ? orvane::scsi::SampleBus() : orvane::scsi::LoadBusFile(options.busFile));
+      drives = orvane::scsi::MakeSimulatedDrives(options.sample ? orvane::scsi::SampleBus()
+                                                                : orvane::scsi::LoadBusFile(options.busFile));
     } catch (const orvane::scsi::BusFileError& e) {
       Complain(e.what());
       return 2;
     }
-    simulated->RecordSent(false);  // a long run keeps no memory per request
   } else {
-    real = orvane::scsi::MakeRealDriveManager();
+    drives = orvane::scsi::MakeRealDriveManager();
   }
-  orvane::scsi::Wnaspi32& aspi = simulated ? static_cast<orvane::scsi::Wnaspi32&>(*simulated) : real->Manager();
-  orvane::scsi::Win32& win = simulated ? static_cast<orvane::scsi::Win32&>(*simulated) : real->Platform();
+  orvane::scsi::Wnaspi32& aspi = drives->Manager();
+  orvane::scsi::Win32& win = drives->Platform();
+  // A person at a terminal is told which drive is slow to answer.
+  std::optional<orvane::report::WaitNotice> notice;
+  if (orvane::report::StandardErrorIsTerminal())
+    notice.emplace(aspi, orvane::report::WriteToStandardError, WaitThreshold());
+  orvane::scsi::Wnaspi32& watched = notice ? static_cast<orvane::scsi::Wnaspi32&>(*notice) : aspi;
   std::optional<orvane::scsi::RecordingManager> recorder;
-  if (!options.recordFile.empty()) recorder.emplace(aspi, win);
+  if (!options.recordFile.empty()) recorder.emplace(watched, win);
 
   orvane::report::ReportSession session =
-      recorder ? orvane::report::ReportSession(*recorder, *recorder) : orvane::report::ReportSession(aspi, win);
+      recorder ? orvane::report::ReportSession(*recorder, *recorder) : orvane::report::ReportSession(watched, win);
   auto report = session.StartUp();
   // The window shows such an error in its error box and opens all the same.
   if (report.startupError) Complain("start-up: " + *report.startupError);
-  if (real) {
-    if (const auto hints = real->PermissionHints(); !hints.empty())
-      std::fprintf(stderr, "%s\n", hints.front().c_str());
-  }
+  if (const auto hints = drives->PermissionHints(); !hints.empty()) std::fprintf(stderr, "%s\n", hints.front().c_str());
 
   // The drives named are looked for among those offered before any disc
   // command is sent. Without a manager nothing is offered, and the exit
   // status says that rather than that a drive is missing.
   std::vector<int> chosen;
   if (report.infoEnabled) {
-    auto choice = orvane::report::ChooseDrives(session.Entries(), options.drives, real.get());
+    auto choice = orvane::report::ChooseDrives(session.Entries(), options.drives, drives.get());
     if (const auto* error = std::get_if<orvane::report::DriveChoiceError>(&choice)) {
       Complain(error->message);
       return 2;
@@ -132,11 +154,13 @@ int main(int argc, char** argv) {
   const int listingStatus = report.managerReady ? 0 : 1;
 
   if (clock) {
-    const int status = Watch(session, report, chosen, aspi, *clock, options.json);
+    const int status = Watch(session, report, chosen, watched, *clock, options.json);
     return status != 0 ? status : listingStatus;
   }
 
   for (int entry : chosen) report.drives.push_back(session.Info(entry));
+  // Its line is gone before anything else is written.
+  notice.reset();
   const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
   const bool written = WriteAndFlush(stdout, text);
   const int status = written && report.managerReady ? 0 : 1;

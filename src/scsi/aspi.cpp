@@ -40,8 +40,8 @@ void WaitWhilePending(std::uint8_t& status) {
 
 bool CheckAspiInstalled(Win32& win) {
   // Zero-filled, so a call that writes nothing leaves an empty directory text.
-  std::array<char, MAX_PATH> buffer{};
-  const unsigned length = win.GetWindowsDirectoryA(buffer.data(), MAX_PATH);
+  std::array<char, kMaxPath> buffer{};
+  const unsigned length = win.GetWindowsDirectoryA(buffer.data(), kMaxPath);
 
   std::string directory;
   for (char c : buffer) {
@@ -54,7 +54,7 @@ bool CheckAspiInstalled(Win32& win) {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof(OSVERSIONINFOA);
   win.GetVersionExA(&info);
-  const auto& files = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? kNtFiles : kOtherFiles;
+  const auto& files = info.dwPlatformId == kVerPlatformWin32Nt ? kNtFiles : kOtherFiles;
 
   int present = 0;
   for (std::string_view name : files) {

@@ -53,13 +53,13 @@ bool InquireDevice(Wnaspi32& aspi, DiskDevices& device) {
   return true;
 }
 
-void ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives) {
+bool ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives) {
   cdromDrives.clear();
 
   const std::uint32_t support = aspi.GetASPI32SupportInfo();
   if (((support >> 8) & 0xFF) != SS_COMP) {
     lines.Add(kManagerNotAvailableLine);
-    return;
+    return false;
   }
   const unsigned count = support & 0xFF;
 
@@ -108,6 +108,7 @@ void ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives) {
     }
     lines.Add("");
   }
+  return true;
 }
 
 }  // namespace orvane::scsi

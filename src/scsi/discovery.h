@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/lines.h"
+#include "scsi/scsi_codes.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::scsi {
@@ -26,8 +27,6 @@ struct DiskDevices {
 
 // The CD-ROM drives (peripheral device type 5) in adapter, then target order.
 using CdromDrives = std::vector<DiskDevices>;
-
-inline constexpr std::uint16_t kCdromDeviceType = 5;
 
 inline constexpr std::array<std::string_view, 10> DeviceTypeNames = {
     "Disk Device",    "Tape Device",           "Printer",        "Processor",
@@ -46,7 +45,10 @@ std::string_view DeviceTypeName(std::uint16_t type);
 // DeviceName and returns true, else returns false and changes nothing.
 bool InquireDevice(Wnaspi32& aspi, DiskDevices& device);
 
-// Builds cdromDrives anew and appends the bus listing to lines.
-void ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives);
+// Builds cdromDrives anew and appends the bus listing to lines. Returns
+// false when the manager's support information does not report SS_COMP (the
+// listing is then kManagerNotAvailableLine alone), true once the bus was
+// scanned.
+bool ScanScsiBus(Wnaspi32& aspi, LineList& lines, CdromDrives& cdromDrives);
 
 }  // namespace orvane::scsi

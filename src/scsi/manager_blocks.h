@@ -1,13 +1,16 @@
-// What every manager of ours does with the blocks it is handed: completes
-// them with a release store of the status (data and sense already in place),
-// tells whether an SC_EXEC_SCSI_CMD block is a data-in command it can carry,
-// and names itself and an adapter in an SC_HA_INQUIRY answer.
+// What every manager of ours does with the blocks it is handed, written
+// once: the dispatch on SRB_Cmd, the frames of the three commands (an
+// unknown adapter, a request that is no data-in command, the status stored
+// last), and what a target's answer makes of an SC_EXEC_SCSI_CMD block. A
+// manager adds only what is its own: where its adapters and devices are and
+// how a command reaches a drive.
 #pragma once
 
-#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <optional>
+#include <span>
 #include <string_view>
 
 #include "scsi/srb.h"
@@ -26,18 +29,71 @@ inline void StoreStatus(std::uint8_t& status, std::uint8_t value) {
 
 // Data-in only, a CDB of 1 to 16 bytes, a transfer within the limit and a
 // buffer whenever bytes are to be moved.
-inline bool IsDataInRequest(const SRB_ExecSCSICmd& b) {
-  return (b.SRB_Flags & SRB_DIR_OUT) == 0 && b.SRB_CDBLen != 0 && b.SRB_CDBLen <= sizeof b.CDBByte &&
-         b.SRB_BufLen <= kMaxManagerTransfer && (b.SRB_BufLen == 0 || b.SRB_BufPointer != nullptr);
-}
+bool IsDataInRequest(const SRB_ExecSCSICmd& b);
 
 // HA_ManagerId and HA_Identifier: each text cut at 16 bytes, NUL-padded when
 // shorter.
-inline void SetAdapterNames(SRB_HAInquiry& b, std::string_view managerId, std::string_view identifier) {
-  std::memset(b.HA_ManagerId, 0, sizeof b.HA_ManagerId);
-  std::memcpy(b.HA_ManagerId, managerId.data(), std::min(managerId.size(), sizeof b.HA_ManagerId));
-  std::memset(b.HA_Identifier, 0, sizeof b.HA_Identifier);
-  std::memcpy(b.HA_Identifier, identifier.data(), std::min(identifier.size(), sizeof b.HA_Identifier));
+void SetAdapterNames(SRB_HAInquiry& b, std::string_view managerId, std::string_view identifier);
+
+// The three commands a manager carries out.
+class BlockHandlers {
+ public:
+  virtual void HaInquiry(SRB_HAInquiry& b) = 0;
+  virtual void GetDevType(SRB_GDEVBlock& b) = 0;
+  virtual void ExecScsiCmd(SRB_ExecSCSICmd& b) = 0;
+
+ protected:
+  ~BlockHandlers() = default;
+};
+
+// SendASPI32Command for a manager that completes every block before it
+// returns: SS_INVALID_SRB for no block, the handler SRB_Cmd names,
+// SS_INVALID_CMD for any other command; returns the status as stored.
+std::uint32_t DispatchBlock(void* srb, BlockHandlers& handlers);
+
+// One host adapter as an SC_HA_INQUIRY answer shows it.
+struct AdapterAnswer {
+  std::uint8_t scsiId = 0;
+  std::string_view identifier;
+};
+
+// Completes an SC_HA_INQUIRY block: SS_INVALID_HA without an adapter, else
+// the adapter count (at most 255), its id and names, and SS_COMP.
+void CompleteHaInquiry(SRB_HAInquiry& b, std::size_t adapterCount, std::string_view managerId,
+                       const std::optional<AdapterAnswer>& adapter);
+
+// Completes an SC_GET_DEV_TYPE block: SS_INVALID_HA for an unknown adapter,
+// SS_NO_DEVICE where no device answers, else its type and SS_COMP.
+void CompleteGetDevType(SRB_GDEVBlock& b, bool adapterKnown, std::optional<std::uint8_t> deviceType);
+
+// Completes an SC_EXEC_SCSI_CMD block: SS_INVALID_HA for an unknown
+// adapter, SS_INVALID_SRB for what is no data-in request (the managers carry
+// nothing else), else the status execute() returns. The status goes last,
+// after the data and sense that execute() put in place.
+template <typename Execute>
+void CompleteExecScsiCmd(SRB_ExecSCSICmd& b, bool adapterKnown, Execute&& execute) {
+  std::uint8_t status = SS_ERR;
+  if (!adapterKnown) {
+    status = SS_INVALID_HA;
+  } else if (!IsDataInRequest(b)) {
+    status = SS_INVALID_SRB;
+  } else {
+    status = execute();
+  }
+  StoreStatus(b.SRB_Status, status);
 }
+
+// The drive's sense bytes into SenseArea, as many as the block has room for
+// (SRB_SenseLen, and the area's own size).
+void CopySense(SRB_ExecSCSICmd& b, std::span<const std::uint8_t> sense);
+
+// What the target's answer to a carried command makes of the block; returns
+// the SRB status. SRB_TargStat takes the status byte as it came. CHECK
+// CONDITION: its sense bytes (sense holds those written), SS_ERR. GOOD: the
+// data (SRB_BufLen bytes, read into a buffer of the manager's own) into the
+// caller's buffer, SS_COMP. Any other status (BUSY, RESERVATION CONFLICT,
+// ...): SS_ERR.
+std::uint8_t CompleteFromTarget(SRB_ExecSCSICmd& b, std::uint8_t targetStatus, std::span<const std::uint8_t> sense,
+                                std::span<const std::uint8_t> data);
 
 }  // namespace orvane::scsi

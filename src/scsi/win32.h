@@ -1,6 +1,9 @@
 // The few Windows calls the installation check makes, as an interface of our
 // own: the simulated bus answers them from its description, the Linux build
-// from a platform that has no Windows directory at all.
+// from a platform that has no Windows directory at all, the Windows build
+// with the real calls. The constants carry names of our own, not those of
+// <windows.h> (MAX_PATH, VER_PLATFORM_WIN32_NT, ...), which are macros there:
+// so this header may meet the Windows headers in a *_windows.cpp file.
 #pragma once
 
 #include <cstdint>
@@ -8,10 +11,11 @@
 
 namespace orvane::scsi {
 
-inline constexpr std::uint32_t VER_PLATFORM_WIN32s = 0;
-inline constexpr std::uint32_t VER_PLATFORM_WIN32_WINDOWS = 1;
-inline constexpr std::uint32_t VER_PLATFORM_WIN32_NT = 2;
-inline constexpr unsigned MAX_PATH = 260;
+// OSVERSIONINFOA.dwPlatformId (VER_PLATFORM_WIN32s, ...), and MAX_PATH.
+inline constexpr std::uint32_t kVerPlatformWin32s = 0;
+inline constexpr std::uint32_t kVerPlatformWin32Windows = 1;
+inline constexpr std::uint32_t kVerPlatformWin32Nt = 2;
+inline constexpr unsigned kMaxPath = 260;
 
 struct OSVERSIONINFOA {
   std::uint32_t dwOSVersionInfoSize;

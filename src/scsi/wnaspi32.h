@@ -1,7 +1,8 @@
 // The two entry points of an ASPI manager.
 //
 // The program talks to drives only through these. Which manager answers (the
-// Linux pass-through one, or the simulated bus) is decided by whoever
+// Linux pass-through one, an installed ASPI library or the built-in
+// pass-through layer on Windows, or the simulated bus) is decided by whoever
 // constructs the program's objects, the way a Windows program gets whatever
 // wnaspi32.dll the loader finds: the program's own code never asks.
 #pragma once

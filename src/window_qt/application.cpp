@@ -16,7 +16,7 @@
 #include "window_qt/fonts.h"
 #include "window_qt/tform1.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 bool IsSet(const char* variable) {
@@ -114,4 +114,4 @@ int RunApplication(std::string_view programName, int& argc, char** argv, app::Pr
   return QApplication::exec();
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

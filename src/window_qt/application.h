@@ -9,7 +9,7 @@
 
 #include "app/handlers.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 // Returns the event loop's exit code. Without a display to open the window
 // on it says so in one line on stderr, under programName, and returns 1.
@@ -18,4 +18,4 @@ namespace orvane::window {
 int RunApplication(std::string_view programName, int& argc, char** argv, app::Program& program,
                    const std::function<void()>& afterStartUp = {});
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 inline constexpr const char* kFirstPaintVariable = "ORVANE_BENCH_FIRST_PAINT";
 
@@ -62,4 +62,4 @@ inline void InstallFirstPaintProbe(QWidget& window) {
   window.installEventFilter(new detail::FirstPaintProbe(&window));
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

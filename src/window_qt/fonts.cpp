@@ -3,7 +3,7 @@
 #include <QFontDatabase>
 #include <QStringList>
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 constexpr const char* kFontDirectory = "/usr/share/wine/fonts/";
@@ -58,4 +58,4 @@ QFont TahomaFont(bool bold) { return PixelFont(TahomaFamily(), bold); }
 
 QFont WindowFont() { return PixelFont(MsSansSerifFamily(), false); }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -7,7 +7,7 @@
 #include <QFont>
 #include <QString>
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 inline constexpr int kFontPixelSize = 11;  // height -11 at 96 pixels per inch
 
@@ -24,4 +24,4 @@ QFont TahomaFont(bool bold = false);
 // The window's own font: MS Sans Serif, 11 pixels.
 QFont WindowFont();
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -7,7 +7,7 @@
 
 #include "window_qt/gauge_accessible.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 Gauge::Gauge(QWidget* parent) : QWidget(parent) {
   InstallGaugeAccessible();
@@ -83,4 +83,4 @@ void Gauge::paintEvent(QPaintEvent*) {
   painter.drawText(x, y, text);
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -18,7 +18,7 @@
 
 #include "app/gauge_state.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 class Gauge final : public QWidget {
   Q_OBJECT
@@ -52,4 +52,4 @@ class Gauge final : public QWidget {
   QColor foreColor_ = Qt::black;
 };
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -2,7 +2,7 @@
 
 #include "window_qt/gauge.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 GaugeAccessible::GaugeAccessible(Gauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
 
@@ -46,4 +46,4 @@ void InstallGaugeAccessible() {
   (void)installed;
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

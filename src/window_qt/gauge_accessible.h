@@ -8,7 +8,7 @@
 #include <QString>
 #include <QVariant>
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 class Gauge;
 
@@ -34,4 +34,4 @@ class GaugeAccessible final : public QAccessibleWidget, public QAccessibleValueI
 // every Gauge. Idempotent; the gauge calls it when it is made.
 void InstallGaugeAccessible();
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

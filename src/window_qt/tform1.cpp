@@ -21,7 +21,7 @@
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 // The entries of the drop-down list are 13 pixels high.
@@ -79,45 +79,35 @@ void ShowBox(QMessageBox::Icon icon, const QString& text) {
   box.exec();
 }
 
+// The system's busy cursor over the window while a handler runs, since the
+// window takes no input until the handler returns; the cursor before it once
+// the handler ends, whichever way.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 }  // namespace
 
 void ShowErrorBox(const QString& text) { ShowBox(QMessageBox::Critical, text); }
 
 void ShowNoticeBox(const QString& text) { ShowBox(QMessageBox::Warning, text); }
 
-void MemoLines::Add(std::string_view line) {
-  // Like the Windows edit control: each line goes in at the end followed by
-  // a line break, and the caret follows it there. So an empty text still
-  // makes a line of its own, also as the first one.
-  QString text = QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-  text += QLatin1Char('\n');
-  if (batching_) {
-    batched_ += text;
-  } else {
-    Append(text);
-  }
-}
-
-void MemoLines::Clear() {
-  batched_.clear();
-  memo_->clear();
-}
-
-void MemoLines::Append(const QString& text) {
-  // A line break in the inserted text starts a new paragraph.
+void MemoLines::Flush(std::string_view text) {
+  // Like the Windows edit control: the lines go in at the end and the caret
+  // follows them there. A line break in the inserted text starts a new
+  // paragraph.
   QTextCursor cursor = memo_->textCursor();
   cursor.movePosition(QTextCursor::End);
-  cursor.insertText(text);
+  cursor.insertText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
   memo_->setTextCursor(cursor);
   memo_->ensureCursorVisible();
 }
 
-MemoLines::Batch::~Batch() {
-  lines_.batching_ = false;
-  if (lines_.batched_.isEmpty()) return;
-  lines_.Append(lines_.batched_);
-  lines_.batched_.clear();
-}
+void MemoLines::ClearArea() { memo_->clear(); }
 
 TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay noticeDisplay, QWidget* parent)
     : QWidget(parent),
@@ -252,6 +242,8 @@ void TForm1::Button1Click() {
 
 void TForm1::RunHandler(const std::function<void()>& work) {
   try {
+    // Ended before an error box opens: the box takes input.
+    const BusyCursor busy;
     work();
   } catch (const std::exception& e) {
     if (errorDisplay_) errorDisplay_(QString::fromUtf8(e.what()));
@@ -352,4 +344,4 @@ void TForm1::FitOuterSize() {
   CentreOnScreen();
 }
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -24,6 +24,7 @@
 #include <optional>
 
 #include "common/lines.h"
+#include "app/batched_lines.h"
 #include "app/form.h"
 #include "app/handlers.h"
 
@@ -31,7 +32,7 @@ class QComboBox;
 class QGroupBox;
 class QPushButton;
 
-namespace orvane::window {
+namespace orvane::window_qt {
 
 class Gauge;
 
@@ -48,34 +49,17 @@ void ShowErrorBox(const QString& text);
 // The same box with a warning icon.
 void ShowNoticeBox(const QString& text);
 
-// A text area as a list of lines, each given as single-byte device text.
-class MemoLines final : public LineList {
+// A text area as a list of lines, each given as single-byte device text
+// (the batching rule is app::BatchedLines').
+class MemoLines final : public app::BatchedLines {
  public:
-  explicit MemoLines(QPlainTextEdit* memo) : memo_(memo) {}
-  void Add(std::string_view line) override;
-  // Empties the text area, and drops the lines a Batch still holds.
-  void Clear();
-
-  // While a Batch lives, lines are gathered and go into the text area
-  // together when it ends: one change of the text, one layout and one
-  // scroll instead of one for every line.
-  class Batch {
-   public:
-    explicit Batch(MemoLines& lines) : lines_(lines) { lines_.batching_ = true; }
-    ~Batch();
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-   private:
-    MemoLines& lines_;
-  };
+  explicit MemoLines(QPlainTextEdit* memo) : BatchedLines("\n"), memo_(memo) {}
 
  private:
-  void Append(const QString& text);
+  void Flush(std::string_view text) override;
+  void ClearArea() override;
 
   QPlainTextEdit* memo_;
-  bool batching_ = false;
-  QString batched_;
 };
 
 class TForm1 final : public QWidget, public app::Form {
@@ -145,4 +129,4 @@ class TForm1 final : public QWidget, public app::Form {
   qreal fontsRatio_ = 0;  // the device pixel ratio the fonts were chosen for
 };
 
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -10,11 +10,10 @@
 // scaled to the screen's density (the program declares itself DPI-aware in
 // its manifest, so Windows does not stretch its pixels).
 //
-// The work of the two handlers is given from outside (handlers.h: start-up
-// and the INFO command), so that this file and the Windows headers never
-// meet the program's own Windows declarations. An exception raised inside a
-// handler ends that handler; its text goes to the error display, by default
-// the application's error box.
+// The handlers run start-up and the INFO command (app/handlers.h) over the
+// program, as the Qt window does. An exception raised inside a handler ends
+// that handler; its text goes to the error display, by default the
+// application's error box.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +23,7 @@
 #include <string_view>
 
 #include "app/form.h"
+#include "app/handlers.h"
 
 namespace orvane::window_win32 {
 
@@ -38,12 +38,6 @@ void ShowErrorBox(const std::string& text);
 // The same box with a warning icon, for what the user should know about.
 void ShowNoticeBox(const std::string& text);
 
-// The work each handler does on the window.
-struct Handlers {
-  std::function<void(app::Form&)> formCreate;
-  std::function<void(app::Form&)> button1Click;
-};
-
 class TForm1 final : public app::Form {
  public:
   // The outer size, frame and title bar included, at 96 pixels per inch.
@@ -52,7 +46,7 @@ class TForm1 final : public app::Form {
 
   // Creates the window (hidden) and its controls, then runs FormCreate.
   // When endsProgram, closing the window ends the event loop.
-  explicit TForm1(Handlers handlers, ErrorDisplay errorDisplay = ShowErrorBox, bool endsProgram = false);
+  explicit TForm1(app::Program& program, ErrorDisplay errorDisplay = ShowErrorBox, bool endsProgram = false);
   ~TForm1() override;
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/batched_lines.h"
+#include "app/handlers.h"
 #include "app/titles.h"
 #include "window_win32/gauge.h"
 #include "window_win32/tform1.h"
@@ -21,58 +23,26 @@ HWND AsHwnd(void* handle) { return static_cast<HWND>(handle); }
 
 std::string Title() { return std::string(app::kApplicationTitle); }
 
-// A multi-line edit control as a list of lines. Like the Windows memo, each
-// line goes in at the end followed by a line break, and the caret follows it
-// there; so an empty text still makes a line of its own, also as the first.
-class EditLines final : public LineList {
+// A multi-line edit control as a list of lines (the batching rule is
+// app::BatchedLines'). Like the Windows memo, the caret follows the lines
+// to the end.
+class EditLines final : public app::BatchedLines {
  public:
+  EditLines() : BatchedLines("\r\n") {}
   void Attach(HWND edit) { edit_ = edit; }
 
-  void Add(std::string_view line) override {
-    std::string text(line);
-    text += "\r\n";
-    if (batching_) {
-      batched_ += text;
-    } else {
-      Append(text);
-    }
-  }
-
-  // Empties the edit control, and drops the lines a Batch still holds.
-  void Clear() {
-    batched_.clear();
-    SetWindowTextA(edit_, "");
-  }
-
-  // While a Batch lives, lines are gathered and go into the control together
-  // when it ends: one change of the text and one scroll for all of them.
-  class Batch {
-   public:
-    explicit Batch(EditLines& lines) : lines_(lines) { lines_.batching_ = true; }
-    ~Batch() {
-      lines_.batching_ = false;
-      if (lines_.batched_.empty()) return;
-      lines_.Append(lines_.batched_);
-      lines_.batched_.clear();
-    }
-    Batch(const Batch&) = delete;
-    Batch& operator=(const Batch&) = delete;
-
-   private:
-    EditLines& lines_;
-  };
-
  private:
-  void Append(const std::string& text) {
+  void Flush(std::string_view text) override {
+    const std::string copy(text);
     const int end = GetWindowTextLengthA(edit_);
     SendMessageA(edit_, EM_SETSEL, static_cast<WPARAM>(end), static_cast<LPARAM>(end));
-    SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageA(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(copy.c_str()));
     SendMessageA(edit_, EM_SCROLLCARET, 0, 0);
   }
 
+  void ClearArea() override { SetWindowTextA(edit_, ""); }
+
   HWND edit_ = nullptr;
-  bool batching_ = false;
-  std::string batched_;
 };
 
 HFONT MakeFont(const char* face, int pixels, bool bold, BYTE charset, DWORD quality) {
@@ -122,6 +92,21 @@ void RegisterFormClass() {
   (void)registered;
 }
 
+// The system's wait cursor while a handler runs, since the window takes no
+// input until the handler returns; the cursor before it once the handler
+// ends, whichever way. No message is handled meanwhile, so nothing sets the
+// window's own cursor back in between.
+class WaitCursor {
+ public:
+  WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)))) {}  // IDC_WAIT
+  ~WaitCursor() { SetCursor(previous_); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+
+ private:
+  HCURSOR previous_;
+};
+
 }  // namespace
 
 void ShowErrorBox(const std::string& text) {
@@ -134,8 +119,8 @@ void ShowNoticeBox(const std::string& text) {
 }
 
 struct TForm1::Impl {
-  Impl(TForm1& form, Handlers h, ErrorDisplay e, bool ends)
-      : self(form), handlers(std::move(h)), errorDisplay(std::move(e)), endsProgram(ends), dpi(ScreenDpi()) {}
+  Impl(TForm1& form, app::Program& p, ErrorDisplay e, bool ends)
+      : self(form), program(p), errorDisplay(std::move(e)), endsProgram(ends), dpi(ScreenDpi()) {}
   ~Impl() {
     if (form && IsWindow(form)) {
       SetWindowLongPtrA(form, GWLP_USERDATA, 0);
@@ -287,6 +272,8 @@ struct TForm1::Impl {
 
   void RunHandler(const std::function<void()>& work) {
     try {
+      // Ended before an error box opens: the box takes input.
+      const WaitCursor busy;
       work();
     } catch (const std::exception& e) {
       if (errorDisplay) errorDisplay(e.what());
@@ -294,7 +281,7 @@ struct TForm1::Impl {
   }
 
   TForm1& self;
-  Handlers handlers;
+  app::Program& program;
   ErrorDisplay errorDisplay;
   bool endsProgram;
   int dpi;
@@ -319,8 +306,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-TForm1::TForm1(Handlers handlers, ErrorDisplay errorDisplay, bool endsProgram)
-    : impl_(std::make_unique<Impl>(*this, std::move(handlers), std::move(errorDisplay), endsProgram)) {
+TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, bool endsProgram)
+    : impl_(std::make_unique<Impl>(*this, program, std::move(errorDisplay), endsProgram)) {
   RegisterFormClass();
   Impl& f = *impl_;
   f.MakeFonts();
@@ -353,7 +340,7 @@ void TForm1::FormCreate() {
     // The bus listing goes into the status log at once, also when start-up
     // ends in an error.
     const EditLines::Batch listing(f.statusLines);
-    if (f.handlers.formCreate) f.handlers.formCreate(*this);
+    app::StartUp(*this, f.program);
   });
 }
 
@@ -364,7 +351,7 @@ void TForm1::Button1Click() {
     // The report goes into Memo1 at once, also when the command ends in an
     // error.
     const EditLines::Batch report(f.reportLines);
-    if (f.handlers.button1Click) f.handlers.button1Click(*this);
+    app::InfoCommand(*this, f.program);
   });
 }
 

@@ -85,7 +85,20 @@ ATAPI_DISC = DISC_INFORMATION + [
     "A1 marker = 0",
 ]
 
-SCSI_DISC = DISC_INFORMATION + ["ATIP request can't perform"]
+# The SCSI drive refuses the ATIP as not applicable, so it is asked what
+# the medium is: its current profile is CD-ROM, and a CD carries no media ID.
+SCSI_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - CD-ROM"]
+SCSI_MEDIUM = {
+    "profile": 8,
+    "profile_name": "CD-ROM",
+    "book_type": None,
+    "layers": None,
+    "manufacturer_id": None,
+    "media_type_id": None,
+    "revision": None,
+    "manufacturer": None,
+    "write_speeds_kbps": [],
+}
 
 FULL = {"max": 100, "progress": 100, "percent": 100}
 CLEARED = {"max": 100, "progress": 0, "percent": 0}
@@ -94,7 +107,7 @@ ATAPI_ENTRY = "  QEMU     QEMU DVD-ROM     2.5+"
 SCSI_ENTRY = "  QEMU     QEMU CD-ROM      2.5+"
 
 
-def drive(ha, target, name, report, gauge):
+def drive(ha, target, name, report, gauge, medium=None):
     return {
         "entry": f" [{ha}:{target}]{name}",
         "host_adapter": ha,
@@ -102,6 +115,7 @@ def drive(ha, target, name, report, gauge):
         "report": report,
         "gauge": gauge,
         "error": None,
+        "medium": medium,
     }
 
 
@@ -112,7 +126,7 @@ def bus(second_drive):
         "drives": [
             drive(0, 0, ATAPI_ENTRY, ATAPI_DISC, FULL),
             second_drive,
-            drive(2, 2, SCSI_ENTRY, SCSI_DISC, FULL),
+            drive(2, 2, SCSI_ENTRY, SCSI_DISC, FULL, SCSI_MEDIUM),
         ],
     }
 

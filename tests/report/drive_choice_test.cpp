@@ -11,7 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 
 // A platform that names the drive at 0:1 /dev/sr0 and /dev/sg1.
-class NamedDrives final : public scsi::RealDrives {
+class NamedDrives final : public scsi::Drives {
  public:
   scsi::Wnaspi32& Manager() override { std::abort(); }
   scsi::Win32& Platform() override { std::abort(); }

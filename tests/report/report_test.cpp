@@ -21,7 +21,7 @@ TEST(Report, JsonHasTheDocumentedShape) {
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
   EXPECT_THAT(keys, ::testing::UnorderedElementsAre("status_log", "info_enabled", "drives"));
   EXPECT_TRUE(doc["info_enabled"].get<bool>());
-  ASSERT_EQ(doc["drives"].size(), 4u);
+  ASSERT_EQ(doc["drives"].size(), 8u);
   const auto& first = doc["drives"][0];
   EXPECT_EQ(first["entry"], " [0:1]  ORVSIM   CD-RW CRW-4816   1.20");
   EXPECT_EQ(first["host_adapter"], 0);
@@ -33,6 +33,13 @@ TEST(Report, JsonHasTheDocumentedShape) {
   const auto& empty = doc["drives"][2];
   EXPECT_EQ(empty["report"], nlohmann::json::array({"Drive not ready"}));
   EXPECT_EQ(empty["gauge"], (nlohmann::json{{"max", 100}, {"progress", 0}, {"percent", 0}}));
+  EXPECT_TRUE(first["medium"].is_null());
+  const auto& dvdPlus = doc["drives"][4];
+  EXPECT_EQ(dvdPlus["medium"], nlohmann::json::parse(R"({"profile": 27, "profile_name": "DVD+R", "book_type": 10,
+      "layers": 1, "manufacturer_id": "MCC", "media_type_id": "004", "revision": 0,
+      "manufacturer": "Mitsubishi Chemical Corp.", "write_speeds_kbps": [22160, 11080, 5540]})"));
+  EXPECT_EQ(doc["drives"][7]["medium"]["profile_name"], "CD-ROM");
+  EXPECT_TRUE(doc["drives"][7]["medium"]["manufacturer_id"].is_null());
 }
 
 TEST(Report, InstallationCheckFailedLeavesNoDrives) {

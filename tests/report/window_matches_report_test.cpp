@@ -37,7 +37,7 @@ std::vector<std::string> MemoLinesOf(const QPlainTextEdit* memo) {
 report::BusReport FromWindow(scsi::Wnaspi32& aspi, scsi::Win32& win, int rounds = 1) {
   app::Program program(aspi, win);
   std::string lastError;
-  window::TForm1 form(program, [&](const QString& text) { lastError = text.toStdString(); });
+  window_qt::TForm1 form(program, [&](const QString& text) { lastError = text.toStdString(); });
 
   report::BusReport out;
   out.statusLog = MemoLinesOf(form.Memo);
@@ -57,6 +57,7 @@ report::BusReport FromWindow(scsi::Wnaspi32& aspi, scsi::Win32& win, int rounds 
       d.gaugeProgress = form.Gauge1->State().Progress();
       d.gaugePercent = form.Gauge1->Percent();
       if (!lastError.empty()) d.error = lastError;
+      d.medium = program.medium;  // what the window's INFO read of a DVD or BD
       out.drives.push_back(d);
     }
   }
@@ -85,6 +86,7 @@ void ExpectSame(const scsi::BusDescription& bus) {
     EXPECT_EQ(window.drives[i].gaugeProgress, headless.drives[i].gaugeProgress);
     EXPECT_EQ(window.drives[i].gaugePercent, headless.drives[i].gaugePercent);
     EXPECT_EQ(window.drives[i].error, headless.drives[i].error);
+    EXPECT_EQ(window.drives[i].medium, headless.drives[i].medium);
   }
   // And the JSON the tool prints is made from the same values.
   EXPECT_EQ(report::ToJson(window), report::ToJson(headless));
@@ -128,7 +130,7 @@ TEST(WindowMatchesReport, OnARecordingAfterTheSameClicks) {
   const report::BusReport replayed = FromWindow(replay, replay, 2);
   EXPECT_EQ(report::ToJson(replayed), report::ToJson(recorded));
   // The first round said "New Disk in Drive"; the second, kept here, read the disc.
-  ASSERT_EQ(recorded.drives.size(), 4u);
+  ASSERT_EQ(recorded.drives.size(), 8u);
   EXPECT_GT(recorded.drives[3].report.size(), 1u);
 }
 

@@ -11,7 +11,7 @@
 #include "window_qt/fonts.h"
 #include "app/form.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 const QColor kBack(app::kGaugeBackColor.r, app::kGaugeBackColor.g, app::kGaugeBackColor.b);
@@ -156,4 +156,4 @@ TEST(GaugeAccessibility, AProgressBarWhoseValueIsThePercentage) {
 }
 
 }  // namespace
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -16,7 +16,7 @@
 #include "support/fake_sg.h"
 #include "window_qt/tform1.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 using ::testing::ElementsAre;
@@ -82,4 +82,4 @@ TEST_F(PermissionNotice, NoBoxWhenTheDriveOpensOrFailsForAnotherReason) {
 }
 
 }  // namespace
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -20,16 +20,18 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include "app/start_up_cases.h"
 #include "app/window_error_cases.h"
+#include "support/probe_manager.h"
 #include "support/sim_bus.h"
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
 #include "app/headless_form.h"
 
-namespace orvane::window {
+namespace orvane::window_qt {
 namespace {
 
 using ::testing::ElementsAre;
@@ -479,6 +481,52 @@ TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   EXPECT_TRUE(form.isVisible());
 }
 
+// ---------------------------------------------------------------- busy cursor
+
+// The application's override cursor; none when there is none.
+std::optional<Qt::CursorShape> OverrideCursor() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+// While start-up and INFO wait for a drive that answers late, the cursor is
+// the system's busy one; once the handler has returned it is as before.
+TEST(TForm1, BusyCursorWhileTheHandlersWaitForTheDrive) {
+  auto sim = testing::SimBus(testing::kLateDrive);
+  std::vector<std::optional<Qt::CursorShape>> during;
+  testing::ProbeManager probe(*sim, [&] { during.push_back(OverrideCursor()); });
+  app::Program program(probe, *sim);
+  std::vector<QString> errors;
+  TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
+  EXPECT_THAT(during, ElementsAre(Qt::WaitCursor)) << "the INQUIRY of start-up";
+  EXPECT_EQ(OverrideCursor(), std::nullopt);
+
+  during.clear();
+  form.Button1->click();
+  EXPECT_THAT(during, ElementsAre(Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor));
+  EXPECT_EQ(OverrideCursor(), std::nullopt);
+  EXPECT_TRUE(errors.empty());
+}
+
+// A handler that ends in an error gives the cursor back before the error box
+// opens, so the box is not shown under a busy cursor.
+TEST(TForm1, CursorIsBackBeforeTheErrorBox) {
+  std::vector<std::optional<Qt::CursorShape>> atTheBox;
+  const ErrorDisplay display = [&](const QString&) { atTheBox.push_back(OverrideCursor()); };
+  {
+    auto platform = testing::SimBus(R"({"adapters": []})");
+    testing::BrokenManager broken;
+    app::Program program(broken, *platform);
+    TForm1 form(program, display);
+  }
+  auto sim = testing::SimBus(testing::kLeadOutBeforeBlockZero);
+  app::Program program(*sim, *sim);
+  TForm1 form(program, display);
+  form.Button1->click();
+  EXPECT_THAT(atTheBox, ElementsAre(std::nullopt, std::nullopt)) << "start-up, then INFO";
+  EXPECT_EQ(OverrideCursor(), std::nullopt);
+}
+
 // The simulated bus, until the manager fails on the n-th request from now.
 class FailingOnRequest final : public scsi::Wnaspi32 {
  public:
@@ -571,4 +619,4 @@ TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
 }
 
 }  // namespace
-}  // namespace orvane::window
+}  // namespace orvane::window_qt

@@ -16,6 +16,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const auto title = orvane::app::kApplicationTitle;
   QApplication::setApplicationName(QString::fromLatin1(title.data(), static_cast<qsizetype>(title.size())));
-  orvane::window::RegisterFonts();
+  orvane::window_qt::RegisterFonts();
   return RUN_ALL_TESTS();
 }

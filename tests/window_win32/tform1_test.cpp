@@ -13,6 +13,7 @@
 #include "app/headless_form.h"
 #include "app/start_up_cases.h"
 #include "app/window_error_cases.h"
+#include "support/probe_manager.h"
 #include "support/sim_bus.h"
 #include "window_driver.h"
 #include "window_win32/application.h"
@@ -39,7 +40,7 @@ unsigned Colorref(int r, int g, int b) { return static_cast<unsigned>(r | (g << 
 struct Window {
   explicit Window(std::string_view json) : Window(testing::SimBus(json)) {}
   explicit Window(std::unique_ptr<scsi::SimulatedManager> bus) : sim(std::move(bus)), program(*sim, *sim) {
-    form = std::make_unique<TForm1>(ProgramHandlers(program), [this](const std::string& text) { errors.push_back(text); });
+    form = std::make_unique<TForm1>(program, [this](const std::string& text) { errors.push_back(text); });
   }
   WindowDriver Driver() const { return WindowDriver(form->Handle()); }
   std::unique_ptr<scsi::SimulatedManager> sim;
@@ -322,7 +323,7 @@ TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   testing::BrokenManager broken;
   app::Program program(broken, *platform);
   std::vector<std::string> errors;
-  TForm1 form(ProgramHandlers(program), [&](const std::string& text) { errors.push_back(text); });
+  TForm1 form(program, [&](const std::string& text) { errors.push_back(text); });
   const WindowDriver d(form.Handle());
 
   EXPECT_THAT(errors, ElementsAre("<b>manager</b> gone %s"));
@@ -333,13 +334,56 @@ TEST(TForm1, ErrorDuringStartUpIsShownAndTheWindowStillOpens) {
   EXPECT_TRUE(d.Style() & 0x10000000L) << "visible";
 }
 
+// ---------------------------------------------------------------- busy cursor
+
+// While start-up and INFO wait for a drive that answers late, the cursor is
+// the system's wait cursor; once the handler has returned it is as before.
+TEST(TForm1, WaitCursorWhileTheHandlersWaitForTheDrive) {
+  auto sim = testing::SimBus(testing::kLateDrive);
+  std::vector<bool> during;
+  testing::ProbeManager probe(*sim, [&] { during.push_back(testing::IsWaitCursor(testing::CurrentCursor())); });
+  app::Program program(probe, *sim);
+  std::vector<std::string> errors;
+  void* const before = testing::CurrentCursor();
+  TForm1 form(program, [&](const std::string& text) { errors.push_back(text); });
+  EXPECT_THAT(during, ElementsAre(true)) << "the INQUIRY of start-up";
+  EXPECT_EQ(testing::CurrentCursor(), before);
+
+  during.clear();
+  const WindowDriver d(form.Handle());
+  d.ClickInfo();
+  EXPECT_THAT(during, ElementsAre(true, true, true));
+  EXPECT_EQ(testing::CurrentCursor(), before);
+  EXPECT_TRUE(errors.empty());
+}
+
+// A handler that ends in an error gives the cursor back before the error box
+// opens, so the box is not shown under the wait cursor.
+TEST(TForm1, CursorIsBackBeforeTheErrorBox) {
+  void* const before = testing::CurrentCursor();
+  std::vector<void*> atTheBox;
+  const ErrorDisplay display = [&](const std::string&) { atTheBox.push_back(testing::CurrentCursor()); };
+  {
+    auto platform = testing::SimBus(R"({"adapters": []})");
+    testing::BrokenManager broken;
+    app::Program program(broken, *platform);
+    TForm1 form(program, display);
+  }
+  auto sim = testing::SimBus(testing::kLeadOutBeforeBlockZero);
+  app::Program program(*sim, *sim);
+  TForm1 form(program, display);
+  WindowDriver(form.Handle()).ClickInfo();
+  EXPECT_THAT(atTheBox, ElementsAre(before, before)) << "start-up, then INFO";
+  EXPECT_EQ(testing::CurrentCursor(), before);
+}
+
 // The default display: the application's error box, found and closed.
 TEST(TForm1, DefaultErrorDisplayIsAnErrorBoxTitledOrvane) {
   auto platform = testing::SimBus(R"({"adapters": []})");
   testing::BrokenManager broken;
   app::Program program(broken, *platform);
   testing::ErrorBoxWatcher watcher;
-  TForm1 form(ProgramHandlers(program));
+  TForm1 form(program);
   EXPECT_EQ(watcher.Text(), "<b>manager</b> gone %s");
 }
 

@@ -79,6 +79,11 @@ class WindowDriver {
   void* form_;
 };
 
+// The cursor this thread has set (GetCursor), and whether it is the system's
+// wait cursor.
+void* CurrentCursor();
+bool IsWaitCursor(void* cursor);
+
 // Waits on a thread of its own for one message box titled "Orvane" and
 // closes it with OK, keeping its text; gives up after some seconds.
 class ErrorBoxWatcher {

@@ -202,4 +202,8 @@ std::string ErrorBoxWatcher::Text() {
   return state_->text;
 }
 
+void* CurrentCursor() { return GetCursor(); }
+
+bool IsWaitCursor(void* cursor) { return cursor == LoadCursorA(nullptr, MAKEINTRESOURCEA(32514)); }  // IDC_WAIT
+
 }  // namespace orvane::testing

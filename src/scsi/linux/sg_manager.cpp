@@ -15,11 +15,12 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string_view>
 #include <system_error>
 
 #include "scsi/manager_blocks.h"
-#include "scsi/discovery.h"
+#include "scsi/scsi_codes.h"
 
 namespace orvane::scsi {
 
@@ -34,13 +35,6 @@ constexpr unsigned kDidAbort = 0x05;
 constexpr unsigned kDriverStatusMask = 0x0F;
 constexpr unsigned kDriverTimeout = 0x06;
 constexpr unsigned kDriverSense = 0x08;
-// SCSI status byte; bits 0 and 6-7 are reserved or vendor-specific.
-constexpr std::uint8_t kStatusMask = 0x3E;
-constexpr std::uint8_t kStatusGood = 0x00;
-constexpr std::uint8_t kStatusCheckCondition = 0x02;
-
-constexpr std::uint8_t kNoDeviceType = 0x1F;
-constexpr std::uint8_t kDefaultScsiId = 7;
 // The kernel writes at most this much sense data for one command.
 constexpr std::size_t kSenseBufferSize = 64;
 
@@ -207,66 +201,34 @@ std::uint32_t SgManager::GetASPI32SupportInfo() {
   return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
 }
 
-std::uint32_t SgManager::SendASPI32Command(void* srb) {
-  if (srb == nullptr) return SS_INVALID_SRB;
-  auto* bytes = static_cast<std::uint8_t*>(srb);
-  switch (bytes[0]) {
-    case SC_HA_INQUIRY: HaInquiry(*static_cast<SRB_HAInquiry*>(srb)); break;
-    case SC_GET_DEV_TYPE: GetDevType(*static_cast<SRB_GDEVBlock*>(srb)); break;
-    case SC_EXEC_SCSI_CMD: ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb)); break;
-    default: StoreStatus(bytes[1], SS_INVALID_CMD); break;
-  }
-  return std::atomic_ref<std::uint8_t>(bytes[1]).load(std::memory_order_acquire);
-}
+std::uint32_t SgManager::SendASPI32Command(void* srb) { return DispatchBlock(srb, *this); }
 
 void SgManager::HaInquiry(SRB_HAInquiry& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  if (!adapter) {
-    StoreStatus(b.SRB_Status, SS_INVALID_HA);
-    return;
-  }
-  b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
-  b.HA_SCSI_ID = adapter->scsiId;
   // The adapter is named by its driver.
-  SetAdapterNames(b, "ORVANE SG_IO", adapter->procName);
-  StoreStatus(b.SRB_Status, SS_COMP);
+  CompleteHaInquiry(b, adapters_.size(), "ORVANE SG_IO",
+                    adapter ? std::optional<AdapterAnswer>({adapter->scsiId, adapter->procName}) : std::nullopt);
 }
 
 void SgManager::GetDevType(SRB_GDEVBlock& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  if (!adapter) {
-    StoreStatus(b.SRB_Status, SS_INVALID_HA);
-    return;
-  }
-  const Address address{adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun};
-  if (!devices_.contains({address.host, address.channel, address.target, address.lun})) {
-    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
-    return;
-  }
+  CompleteGetDevType(b, adapter != nullptr, adapter ? DeviceType(*adapter, b.SRB_Target, b.SRB_Lun) : std::nullopt);
+}
+
+std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun) {
+  const Address address{adapter.host, adapter.channel, target, lun};
+  if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
   const std::string entry = DeviceEntry(address);
   const auto line = ReadLine(entry + "/device/type");
-  if (!line && !Exists(entry)) {  // gone since the table was read
-    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
-    return;
-  }
+  if (!line && !Exists(entry)) return std::nullopt;  // gone since the table was read
   const auto type = ParseNumber(line.value_or(""));
-  b.SRB_DeviceType = type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
-  StoreStatus(b.SRB_Status, SS_COMP);
+  return type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
 }
 
 void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
-  std::uint8_t status = SS_ERR;
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  if (!adapter) {
-    status = SS_INVALID_HA;
-  } else if (!IsDataInRequest(b)) {
-    // This manager carries data-in commands only.
-    status = SS_INVALID_SRB;
-  } else {
-    status = Execute(b, {adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun});
-  }
-  // Data and sense are in place; the status goes last.
-  StoreStatus(b.SRB_Status, status);
+  CompleteExecScsiCmd(b, adapter != nullptr,
+                      [&] { return Execute(b, {adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun}); });
 }
 
 std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
@@ -315,20 +277,9 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
     return SS_ABORTED;
   if (hdr.host_status != kDidOk || (driverStatus != 0 && driverStatus != kDriverSense)) return SS_ERR;
 
-  b.SRB_TargStat = hdr.status;
-  const std::uint8_t scsiStatus = hdr.status & kStatusMask;
-  // 3. The drive refused: its sense bytes, as many as the block has room for.
-  if (scsiStatus == kStatusCheckCondition) {
-    const std::size_t n = std::min({static_cast<std::size_t>(hdr.sb_len_wr), static_cast<std::size_t>(b.SRB_SenseLen),
-                                    sizeof b.SenseArea, sense.size()});
-    std::copy_n(sense.begin(), n, b.SenseArea);
-    return SS_ERR;
-  }
-  if (scsiStatus != kStatusGood) return SS_ERR;  // BUSY, RESERVATION CONFLICT, ...
-
-  // 4. GOOD.
-  std::copy(data.begin(), data.end(), b.SRB_BufPointer);
-  return SS_COMP;
+  // 3. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
+  return CompleteFromTarget(b, hdr.status, std::span(sense).first(std::min<std::size_t>(hdr.sb_len_wr, sense.size())),
+                            data);
 }
 
 int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom) {

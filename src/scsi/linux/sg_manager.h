@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "scsi/linux/sg_system.h"
+#include "scsi/manager_blocks.h"
 #include "scsi/srb.h"
 #include "scsi/wnaspi32.h"
 
@@ -52,7 +53,7 @@ inline constexpr unsigned kSgIoTimeoutMs = 60'000;
 // manager carries data-in commands only, which may be repeated.
 inline constexpr int kSgIoInterruptRetries = 3;
 
-class SgManager final : public Wnaspi32 {
+class SgManager final : public Wnaspi32, private BlockHandlers {
  public:
   // sysfsRoot is "/sys" on a real system; devRoot "/dev".
   explicit SgManager(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),
@@ -92,9 +93,12 @@ class SgManager final : public Wnaspi32 {
   const Adapter* FindAdapter(std::uint8_t haId);
   // .../class/scsi_device/H:C:T:L, the device's own folder being its "device".
   std::string DeviceEntry(const Address& a) const;
-  void HaInquiry(SRB_HAInquiry& b);
-  void GetDevType(SRB_GDEVBlock& b);
-  void ExecScsiCmd(SRB_ExecSCSICmd& b);
+  void HaInquiry(SRB_HAInquiry& b) override;
+  void GetDevType(SRB_GDEVBlock& b) override;
+  void ExecScsiCmd(SRB_ExecSCSICmd& b) override;
+  // The type of the device at target and lun of the adapter; nullopt where
+  // there is none.
+  std::optional<std::uint8_t> DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun);
   std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
   int OpenDevice(const std::string& deviceDir, bool cdrom);
   void NotePermissionProblem(const std::string& node);

@@ -9,12 +9,12 @@
 
 #include "scsi/linux/linux_platform.h"
 #include "scsi/linux/sg_manager.h"
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 
 namespace orvane::scsi {
 
 // What the programs bind when they run on this machine's own drives.
-class SgRealDrives final : public RealDrives {
+class SgRealDrives final : public Drives {
  public:
   // As SgManager's; tests give their own system calls and trees.
   explicit SgRealDrives(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),

@@ -132,9 +132,7 @@ void SimulatedManager::Complete(SRB_ExecSCSICmd& b, const Reply& reply) {
       break;
     }
     case Reply::Kind::Sense: {
-      const std::size_t n =
-          std::min({reply.bytes.size(), static_cast<std::size_t>(b.SRB_SenseLen), sizeof b.SenseArea});
-      if (n > 0) std::memcpy(b.SenseArea, reply.bytes.data(), n);
+      CopySense(b, reply.bytes);
       b.SRB_TargStat = STATUS_CHKCOND;
       status = SS_ERR;
       break;

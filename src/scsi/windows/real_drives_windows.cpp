@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "scsi/real_drives.h"
+#include "scsi/drives.h"
 #include "scsi/windows/aspi_library.h"
 #include "scsi/windows/manager_choice.h"
 #include "scsi/windows/spti_manager.h"
@@ -20,7 +20,7 @@ namespace orvane::scsi {
 
 namespace {
 
-class WindowsRealDrives final : public RealDrives {
+class WindowsRealDrives final : public Drives {
  public:
   WindowsRealDrives() {
     library_ = BindInstalledAspi(platform_, windows::SystemDirectory(),
@@ -54,6 +54,6 @@ class WindowsRealDrives final : public RealDrives {
 
 }  // namespace
 
-std::unique_ptr<RealDrives> MakeRealDriveManager() { return std::make_unique<WindowsRealDrives>(); }
+std::unique_ptr<Drives> MakeRealDriveManager() { return std::make_unique<WindowsRealDrives>(); }
 
 }  // namespace orvane::scsi

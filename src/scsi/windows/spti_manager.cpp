@@ -3,23 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
 #include <utility>
 
 #include "scsi/manager_blocks.h"
 #include "scsi/opcodes.h"
+#include "scsi/scsi_codes.h"
 
 namespace orvane::scsi {
 
 namespace {
 
-// SCSI status byte; bits 0 and 6-7 are reserved or vendor-specific.
-constexpr std::uint8_t kStatusMask = 0x3E;
-constexpr std::uint8_t kStatusGood = 0x00;
-constexpr std::uint8_t kStatusCheckCondition = 0x02;
-
-constexpr std::uint8_t kNoDeviceType = 0x1F;
-constexpr std::uint8_t kCdromType = 0x05;
-constexpr std::uint8_t kDefaultScsiId = 7;
 constexpr int kDriveLetters = 26;
 
 
@@ -93,7 +89,7 @@ void SptiManager::AddDrive(char letter) {
   if (own.letter == 0) own.letter = letter;
   // Windows calls it a CD-ROM drive even where the port kept no INQUIRY
   // for it, or one that says nothing is there.
-  if (own.type == kNoDeviceType) own.type = kCdromType;
+  if (own.type == kNoDeviceType) own.type = kCdromDeviceType;
 }
 
 bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
@@ -145,68 +141,38 @@ std::uint32_t SptiManager::GetASPI32SupportInfo() {
   return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
 }
 
-std::uint32_t SptiManager::SendASPI32Command(void* srb) {
-  if (srb == nullptr) return SS_INVALID_SRB;
-  auto* bytes = static_cast<std::uint8_t*>(srb);
-  switch (bytes[0]) {
-    case SC_HA_INQUIRY: HaInquiry(*static_cast<SRB_HAInquiry*>(srb)); break;
-    case SC_GET_DEV_TYPE: GetDevType(*static_cast<SRB_GDEVBlock*>(srb)); break;
-    case SC_EXEC_SCSI_CMD: ExecScsiCmd(*static_cast<SRB_ExecSCSICmd*>(srb)); break;
-    default: StoreStatus(bytes[1], SS_INVALID_CMD); break;
-  }
-  return std::atomic_ref<std::uint8_t>(bytes[1]).load(std::memory_order_acquire);
-}
+std::uint32_t SptiManager::SendASPI32Command(void* srb) { return DispatchBlock(srb, *this); }
 
 void SptiManager::HaInquiry(SRB_HAInquiry& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
   if (!adapter) {
-    StoreStatus(b.SRB_Status, SS_INVALID_HA);
+    CompleteHaInquiry(b, adapters_.size(), "ORVANE SPTI", std::nullopt);
     return;
   }
-  b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapters_.size(), 255));
-  b.HA_SCSI_ID = adapter->scsiId;
   // "Port 1 Path 0": where Windows places the bus.
-  SetAdapterNames(b, "ORVANE SPTI",
-                  "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path));
-  StoreStatus(b.SRB_Status, SS_COMP);
+  const std::string identifier = "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path);
+  CompleteHaInquiry(b, adapters_.size(), "ORVANE SPTI", AdapterAnswer{adapter->scsiId, identifier});
 }
 
 void SptiManager::GetDevType(SRB_GDEVBlock& b) {
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  if (!adapter) {
-    StoreStatus(b.SRB_Status, SS_INVALID_HA);
-    return;
+  std::optional<std::uint8_t> type;
+  if (adapter) {
+    const auto it = devices_.find(Key{adapter->port, adapter->path, b.SRB_Target, b.SRB_Lun});
+    if (it != devices_.end() && it->second.type != kNoDeviceType) type = it->second.type;
   }
-  const auto it = devices_.find(Key{adapter->port, adapter->path, b.SRB_Target, b.SRB_Lun});
-  if (it == devices_.end() || it->second.type == kNoDeviceType) {
-    StoreStatus(b.SRB_Status, SS_NO_DEVICE);
-    return;
-  }
-  b.SRB_DeviceType = it->second.type;
-  StoreStatus(b.SRB_Status, SS_COMP);
+  CompleteGetDevType(b, adapter != nullptr, type);
 }
 
 void SptiManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
-  std::uint8_t status = SS_ERR;
   const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  if (!adapter) {
-    status = SS_INVALID_HA;
-  } else if (!IsDataInRequest(b)) {
-    // This manager carries data-in commands only.
-    status = SS_INVALID_SRB;
-  } else {
+  CompleteExecScsiCmd(b, adapter != nullptr, [&]() -> std::uint8_t {
     const Key key{adapter->port, adapter->path, b.SRB_Target, b.SRB_Lun};
     const auto it = devices_.find(key);
-    if (it == devices_.end() || it->second.type == kNoDeviceType) {
-      status = SS_NO_DEVICE;
-    } else if (it->second.letter == 0) {
-      status = AnswerFromPort(b, it->second);
-    } else {
-      status = Execute(b, key, it->second);
-    }
-  }
-  // Data and sense are in place; the status goes last.
-  StoreStatus(b.SRB_Status, status);
+    if (it == devices_.end() || it->second.type == kNoDeviceType) return SS_NO_DEVICE;
+    if (it->second.letter == 0) return AnswerFromPort(b, it->second);
+    return Execute(b, key, it->second);
+  });
 }
 
 std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Device& device) {
@@ -231,21 +197,10 @@ std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Devi
   if (error == kSptiErrorSemTimeout || error == kSptiErrorTimeout) return SS_ABORTED;
   if (error != kSptiErrorSuccess) return SS_ERR;
 
-  b.SRB_TargStat = request.scsiStatus;
-  const std::uint8_t scsiStatus = request.scsiStatus & kStatusMask;
-  // 2. The drive refused: its sense bytes, as many as the block has room for.
-  if (scsiStatus == kStatusCheckCondition) {
-    const std::size_t n = std::min({static_cast<std::size_t>(request.senseLength),
-                                    static_cast<std::size_t>(b.SRB_SenseLen), sizeof b.SenseArea,
-                                    request.sense.size()});
-    std::copy_n(request.sense.begin(), n, b.SenseArea);
-    return SS_ERR;
-  }
-  if (scsiStatus != kStatusGood) return SS_ERR;  // BUSY, RESERVATION CONFLICT, ...
-
-  // 3. GOOD.
-  std::copy(data.begin(), data.end(), b.SRB_BufPointer);
-  return SS_COMP;
+  // 2. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
+  return CompleteFromTarget(
+      b, request.scsiStatus,
+      std::span(request.sense).first(std::min<std::size_t>(request.senseLength, request.sense.size())), data);
 }
 
 std::uint8_t SptiManager::AnswerFromPort(SRB_ExecSCSICmd& b, const Device& device) {

@@ -39,6 +39,8 @@
 #include <utility>
 #include <vector>
 
+#include "scsi/manager_blocks.h"
+#include "scsi/scsi_codes.h"
 #include "scsi/srb.h"
 #include "scsi/wnaspi32.h"
 
@@ -113,7 +115,7 @@ class SptiSystem {
 // retry and recalibrate for well over half a minute before it answers.
 inline constexpr std::uint32_t kSptiTimeoutSeconds = 60;
 
-class SptiManager final : public Wnaspi32 {
+class SptiManager final : public Wnaspi32, private BlockHandlers {
  public:
   explicit SptiManager(SptiSystem& system);
 
@@ -143,7 +145,7 @@ class SptiManager final : public Wnaspi32 {
   // (port, path, target, lun)
   using Key = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t>;
   struct Device {
-    std::uint8_t type = 0x1F;
+    std::uint8_t type = kNoDeviceType;
     char letter = 0;  // the drive letter that reaches it, or 0
     std::vector<std::uint8_t> inquiry;
   };
@@ -151,9 +153,9 @@ class SptiManager final : public Wnaspi32 {
   void ReadAdapters();
   void AddDrive(char letter);
   const Adapter* FindAdapter(std::uint8_t haId);
-  void HaInquiry(SRB_HAInquiry& b);
-  void GetDevType(SRB_GDEVBlock& b);
-  void ExecScsiCmd(SRB_ExecSCSICmd& b);
+  void HaInquiry(SRB_HAInquiry& b) override;
+  void GetDevType(SRB_GDEVBlock& b) override;
+  void ExecScsiCmd(SRB_ExecSCSICmd& b) override;
   std::uint8_t Execute(SRB_ExecSCSICmd& b, const Key& key, const Device& device);
   std::uint8_t AnswerFromPort(SRB_ExecSCSICmd& b, const Device& device);
   bool OpenDrive(char letter, SptiHandle& handle);

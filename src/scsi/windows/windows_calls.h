@@ -1,7 +1,6 @@
 // The Windows calls behind the platform and the ASPI library, as plain
 // functions over our own types. Only windows_calls_windows.cpp includes
-// <windows.h>, whose macros (MAX_PATH, VER_PLATFORM_WIN32_NT, ...) would
-// clash with the names of scsi/win32.h; everything else includes this.
+// <windows.h>; everything else includes this.
 #pragma once
 
 #include <array>

@@ -183,7 +183,7 @@ TEST(SampleBus, HoldsTheDrivesTheDemoShows) {
   VectorLines lines;
   CdromDrives drives;
   ScanScsiBus(sim, lines, drives);
-  EXPECT_EQ(drives.size(), 4u);
+  EXPECT_EQ(drives.size(), 8u);  // four CD drives, then a DVD+R, a DVD-R, a BD-R and a pressed CD
   EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "ASPI Error at Hostadapter 1"), lines.lines.end());
 }
 

@@ -21,17 +21,17 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string WindowsDirectory() {
-  char buffer[MAX_PATH] = {};
+  char buffer[kMaxPath] = {};
   WindowsWin32 win;
-  const unsigned length = win.GetWindowsDirectoryA(buffer, MAX_PATH);
+  const unsigned length = win.GetWindowsDirectoryA(buffer, kMaxPath);
   return std::string(buffer, length);
 }
 
 TEST(WindowsWin32, WindowsDirectoryAndItsLength) {
   WindowsWin32 win;
-  char buffer[MAX_PATH];
+  char buffer[kMaxPath];
   std::memset(buffer, 'x', sizeof buffer);
-  const unsigned length = win.GetWindowsDirectoryA(buffer, MAX_PATH);
+  const unsigned length = win.GetWindowsDirectoryA(buffer, kMaxPath);
   ASSERT_GT(length, 0u);
   EXPECT_EQ(std::strlen(buffer), length);
   EXPECT_TRUE(fs::is_directory(buffer)) << buffer;
@@ -45,7 +45,7 @@ TEST(WindowsWin32, VersionOfTheNtFamilyAndOnlyForTheRightSize) {
   OSVERSIONINFOA info{};
   info.dwOSVersionInfoSize = sizeof info;
   ASSERT_TRUE(win.GetVersionExA(&info));
-  EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+  EXPECT_EQ(info.dwPlatformId, kVerPlatformWin32Nt);
   EXPECT_GE(info.dwMajorVersion, 5u);
 
   OSVERSIONINFOA wrong{};

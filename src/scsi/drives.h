@@ -1,7 +1,9 @@
-// The machine's own drives: the manager and platform calls the programs bind
-// when they run on real hardware. Each platform's build links its own
-// MakeRealDriveManager (the kernel's SCSI pass-through on Linux; on Windows
-// the installed ASPI library or the built-in pass-through layer).
+// The drives a program binds: a manager and the platform calls its
+// installation check makes, from one place. Each platform's build links its
+// own MakeRealDriveManager for this machine's own drives (the kernel's SCSI
+// pass-through on Linux; on Windows the installed ASPI library or the
+// built-in pass-through layer); MakeSimulatedDrives (sim/) binds a simulated
+// bus the same way.
 #pragma once
 
 #include <memory>
@@ -16,18 +18,20 @@
 
 namespace orvane::scsi {
 
-class RealDrives {
+class Drives {
  public:
-  virtual ~RealDrives() = default;
+  virtual ~Drives() = default;
   virtual Wnaspi32& Manager() = 0;
   virtual Win32& Platform() = 0;
   // One line per drive that could not be opened for lack of rights, saying
-  // which rights are needed; empty when every drive opened.
+  // which rights are needed; empty when every drive opened, and on a
+  // simulated bus.
   virtual std::vector<std::string> PermissionHints() const = 0;
 
   // The names this platform gives the drive at a host adapter and target
   // id, as the last bus scan left them: its nodes on Linux (/dev/sr0,
-  // /dev/sg1), its drive letter on Windows (D:). Empty where it has none.
+  // /dev/sg1), its drive letter on Windows (D:). Empty where it has none,
+  // and on a simulated bus.
   virtual std::vector<std::string> DeviceNames(int hostAdapter, int targetId) const {
     (void)hostAdapter;
     (void)targetId;
@@ -42,6 +46,7 @@ class RealDrives {
   }
 };
 
-std::unique_ptr<RealDrives> MakeRealDriveManager();
+// This machine's own drives.
+std::unique_ptr<Drives> MakeRealDriveManager();
 
 }  // namespace orvane::scsi

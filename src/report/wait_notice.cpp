@@ -1,0 +1,113 @@
+#include "report/wait_notice.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <utility>
+
+#include "scsi/opcodes.h"
+
+namespace orvane::report {
+
+namespace {
+
+std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
+  switch (block.CDBByte[0]) {
+    case scsi::INQUIRY: return "INQUIRY";
+    case scsi::READ_CAPACITY: return "READ CAPACITY";
+    case scsi::READ_DISC_INFORMATION: return "READ DISC INFORMATION";
+    case scsi::READ_TOC_PMA_ATIP: return "READ TOC/PMA/ATIP";
+    default: return fmt::format("command {:02X}h", block.CDBByte[0]);
+  }
+}
+
+// Columns the text takes on a terminal: one per character of its UTF-8.
+std::size_t Columns(std::string_view utf8) {
+  std::size_t columns = 0;
+  for (char c : utf8) {
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
+  }
+  return columns;
+}
+
+}  // namespace
+
+std::string WaitingText(const scsi::SRB_ExecSCSICmd& block) {
+  return fmt::format("Waiting for [{}:{}] ({})\u2026", block.SRB_HaId, block.SRB_Target, CommandName(block));
+}
+
+WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold)
+    : aspi_(aspi), write_(std::move(write)), threshold_(threshold), watcher_([this] { Watch(); }) {}
+
+WaitNotice::~WaitNotice() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+    ClearLocked();
+  }
+  changed_.notify_all();
+  watcher_.join();
+}
+
+std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
+  if (static_cast<std::uint8_t*>(srb)[0] != scsi::SC_EXEC_SCSI_CMD) return aspi_.SendASPI32Command(srb);
+  auto& block = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+  Begin(WaitingText(block));
+  // Ends the wait also when the manager throws.
+  struct Ending {
+    WaitNotice& notice;
+    ~Ending() { notice.End(); }
+  } ending{*this};
+  const std::uint32_t result = aspi_.SendASPI32Command(srb);
+  // As the program's own wait: the status read afresh on every pass.
+  const std::atomic_ref<std::uint8_t> status(block.SRB_Status);
+  while (status.load(std::memory_order_acquire) == scsi::SS_PENDING) std::this_thread::yield();
+  return result;
+}
+
+void WaitNotice::Begin(std::string text) {
+  {
+    const std::lock_guard lock(mutex_);
+    waiting_ = true;
+    sent_ = std::chrono::steady_clock::now();
+    text_ = std::move(text);
+    // No time at all: the line goes out with the command.
+    if (threshold_ <= std::chrono::steady_clock::duration::zero()) ShowLocked();
+  }
+  changed_.notify_all();
+}
+
+void WaitNotice::End() {
+  {
+    const std::lock_guard lock(mutex_);
+    waiting_ = false;
+    ClearLocked();
+  }
+  changed_.notify_all();
+}
+
+void WaitNotice::Watch() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    if (!waiting_ || shown_ > 0) {
+      changed_.wait(lock);
+    } else if (std::chrono::steady_clock::now() - sent_ >= threshold_) {
+      ShowLocked();
+    } else {
+      changed_.wait_until(lock, sent_ + threshold_);
+    }
+  }
+}
+
+void WaitNotice::ShowLocked() {
+  write_(text_);
+  shown_ = Columns(text_);
+}
+
+void WaitNotice::ClearLocked() {
+  if (shown_ == 0) return;
+  write_("\r" + std::string(shown_, ' ') + "\r");
+  shown_ = 0;
+}
+
+}  // namespace orvane::report

@@ -1,0 +1,81 @@
+// The line that tells the person at a terminal what the report is waiting
+// for when a drive is slow to answer: spinning a disc up, reading a scratched
+// one, or running into its own timeout can take seconds, and without it the
+// tool looks hung.
+//
+// WaitNotice is a manager that passes every call on to another one. For each
+// SCSI command it starts a clock; when the drive has not answered once the
+// threshold has passed, a watcher thread writes one line such as
+//   Waiting for [1:0] (READ CAPACITY)…
+// with no line break, and the line is blanked out (carriage return, blanks,
+// carriage return) as soon as the answer comes, so the next output starts at
+// the left edge of an empty line. An answer within the threshold writes
+// nothing at all.
+//
+// A command that the manager completes later, from another thread, is waited
+// for inside SendASPI32Command, as the program would straight after sending
+// it: the block is released as soon as the program has read the answer, so
+// the end of the wait has to be seen here, while the block still lives. The
+// watcher never touches a block; it sees only the text of the line and when
+// the command began, under a lock.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "scsi/srb.h"
+#include "scsi/wnaspi32.h"
+
+namespace orvane::report {
+
+// How long a drive may take before the line appears.
+inline constexpr std::chrono::milliseconds kWaitNoticeThreshold{1000};
+
+// The line for one command: the drive as the drop-down list shows it, and the
+// command by its name.
+std::string WaitingText(const scsi::SRB_ExecSCSICmd& block);
+
+class WaitNotice final : public scsi::Wnaspi32 {
+ public:
+  // Writes text to the terminal, from the watcher thread or from the thread
+  // that sends the commands, never from both at once.
+  using Write = std::function<void(std::string_view)>;
+
+  WaitNotice(scsi::Wnaspi32& aspi, Write write,
+             std::chrono::steady_clock::duration threshold = kWaitNoticeThreshold);
+  // Stops the watcher. A line still shown is blanked out first.
+  ~WaitNotice() override;
+  WaitNotice(const WaitNotice&) = delete;
+  WaitNotice& operator=(const WaitNotice&) = delete;
+
+  std::uint32_t GetASPI32SupportInfo() override { return aspi_.GetASPI32SupportInfo(); }
+  std::uint32_t SendASPI32Command(void* srb) override;
+
+ private:
+  void Begin(std::string text);
+  void End();
+  void Watch();
+  void ShowLocked();
+  void ClearLocked();
+
+  scsi::Wnaspi32& aspi_;
+  Write write_;
+  const std::chrono::steady_clock::duration threshold_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  bool waiting_ = false;  // a command has been sent and not yet answered
+  std::chrono::steady_clock::time_point sent_;
+  std::string text_;     // the line for that command
+  std::size_t shown_ = 0;  // the columns of the line on the terminal; 0: none
+  std::thread watcher_;
+};
+
+}  // namespace orvane::report

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""orvane-report's waiting line, end to end.
+
+With standard error on a pseudo-terminal and ORVANE_REPORT_WAIT_MS=0 (the
+line goes out with every command, so no drive has to be slow), each command
+writes "Waiting for [A:T] (COMMAND)..." and blanks it out again when the
+answer comes; the report on standard output is the same as without a
+terminal. With standard error on a pipe nothing at all goes there.
+
+Usage: wait_line_test.py ORVANE-REPORT
+"""
+import os
+import pty
+import re
+import subprocess
+import sys
+
+report = sys.argv[1]
+env = dict(os.environ, ORVANE_REPORT_WAIT_MS="0")
+failures = []
+
+plain = subprocess.run([report, "--sample"], env=env, capture_output=True)
+if plain.returncode != 0 or plain.stderr:
+    failures.append(f"without a terminal: status {plain.returncode}, stderr {plain.stderr!r}")
+
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--sample"], env=env, stdout=subprocess.PIPE, stderr=slave) as run:
+    os.close(slave)
+    seen = b""
+    while True:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # EIO: the program has closed its side
+            break
+        if not chunk:
+            break
+        seen += chunk
+    out = run.stdout.read()
+    status = run.wait()
+os.close(master)
+
+if status != 0 or out != plain.stdout:
+    failures.append(f"with a terminal: status {status}, stdout differs: {out != plain.stdout}")
+text = seen.decode("utf-8")
+pieces = re.findall(r"(Waiting for \[\d+:\d+\] \([^)]*\)\u2026)(\r *\r)", text)
+if "".join(a + b for a, b in pieces) != text:
+    failures.append(f"stderr is not made of lines each blanked out: {text!r}")
+for line, blank in pieces:
+    if len(blank) != len(line) + 2:
+        failures.append(f"{line!r} blanked out by {len(blank) - 2} blanks")
+commands = {re.search(r"\((.*)\)", line).group(1) for line, _ in pieces}
+for want in ("INQUIRY", "READ CAPACITY", "READ DISC INFORMATION", "READ TOC/PMA/ATIP"):
+    if want not in commands:
+        failures.append(f"no line for {want}: {sorted(commands)}")
+
+for failure in failures:
+    print(failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
