@@ -13,10 +13,12 @@ namespace {
 
 std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
   switch (block.CDBByte[0]) {
+    case scsi::TEST_UNIT_READY: return "TEST UNIT READY";
     case scsi::INQUIRY: return "INQUIRY";
     case scsi::READ_CAPACITY: return "READ CAPACITY";
     case scsi::READ_DISC_INFORMATION: return "READ DISC INFORMATION";
     case scsi::READ_TOC_PMA_ATIP: return "READ TOC/PMA/ATIP";
+    case scsi::GET_EVENT_STATUS_NOTIFICATION: return "GET EVENT STATUS NOTIFICATION";
     default: return fmt::format("command {:02X}h", block.CDBByte[0]);
   }
 }

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "scsi/aspi.h"
+#include "scsi/opcodes.h"
 #include "scsi/srb.h"
 
 namespace orvane::report {
@@ -28,8 +29,8 @@ constexpr std::uint8_t kPolled = 0x01;
 constexpr std::uint8_t kMediaClassRequest = 0x10;
 constexpr std::uint8_t kMediaClass = 4;  // notification class in the answer's byte 2
 constexpr std::array<std::uint8_t, 10> kEventStatusCdb{
-    GET_EVENT_STATUS_NOTIFICATION, kPolled, 0, 0, kMediaClassRequest, 0, 0, 0, kEventStatusLength, 0};
-constexpr std::array<std::uint8_t, 6> kTestUnitReadyCdb{TEST_UNIT_READY, 0, 0, 0, 0, 0};
+    scsi::GET_EVENT_STATUS_NOTIFICATION, kPolled, 0, 0, kMediaClassRequest, 0, 0, 0, kEventStatusLength, 0};
+constexpr std::array<std::uint8_t, 6> kTestUnitReadyCdb{scsi::TEST_UNIT_READY, 0, 0, 0, 0, 0};
 
 // How a command ended, as far as the watch cares.
 enum class Answer {

@@ -89,9 +89,8 @@ struct WatchedDrive {
   bool reportedAtStart = false;
 };
 
-// The commands and what their answers mean.
-inline constexpr std::uint8_t TEST_UNIT_READY = 0x00;
-inline constexpr std::uint8_t GET_EVENT_STATUS_NOTIFICATION = 0x4A;
+// What the answers of the commands mean (scsi::TEST_UNIT_READY and
+// scsi::GET_EVENT_STATUS_NOTIFICATION).
 inline constexpr int kEventStatusLength = 8;  // header and one media event descriptor
 
 // Media event codes (descriptor byte 0, bits 3-0).

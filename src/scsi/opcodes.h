@@ -5,11 +5,13 @@
 
 namespace orvane::scsi {
 
+inline constexpr std::uint8_t TEST_UNIT_READY = 0x00;
 inline constexpr std::uint8_t INQUIRY = 0x12;
 inline constexpr std::uint8_t READ_CAPACITY = 0x25;
 inline constexpr std::uint8_t READ_TOC_PMA_ATIP = 0x43;
 inline constexpr std::uint8_t READ_DISC_INFORMATION = 0x51;
 inline constexpr std::uint8_t GET_CONFIGURATION = 0x46;
+inline constexpr std::uint8_t GET_EVENT_STATUS_NOTIFICATION = 0x4A;
 inline constexpr std::uint8_t GET_PERFORMANCE = 0xAC;
 inline constexpr std::uint8_t READ_DISC_STRUCTURE = 0xAD;
 // READ TOC/PMA/ATIP format field (CDB byte 2, bits 3-0): the ATIP.

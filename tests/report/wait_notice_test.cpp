@@ -189,7 +189,9 @@ TEST(WaitNotice, NamesTheDriveAndTheCommand) {
       {1, 0, scsi::READ_CAPACITY, 0, "Waiting for [1:0] (READ CAPACITY)\u2026"},
       {12, 6, scsi::READ_DISC_INFORMATION, 0, "Waiting for [12:6] (READ DISC INFORMATION)\u2026"},
       {255, 7, scsi::READ_TOC_PMA_ATIP, scsi::TOC_FORMAT_ATIP, "Waiting for [255:7] (READ TOC/PMA/ATIP)\u2026"},
-      {0, 0, 0x00, 0, "Waiting for [0:0] (command 00h)\u2026"},
+      // The watch's polls.
+      {0, 1, scsi::TEST_UNIT_READY, 0, "Waiting for [0:1] (TEST UNIT READY)\u2026"},
+      {0, 1, scsi::GET_EVENT_STATUS_NOTIFICATION, 0, "Waiting for [0:1] (GET EVENT STATUS NOTIFICATION)\u2026"},
       {0, 0, 0xBE, 0, "Waiting for [0:0] (command BEh)\u2026"},
   };
   for (const Case& c : cases) {

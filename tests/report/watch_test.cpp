@@ -14,6 +14,7 @@
 #include "report/report.h"
 #include "report/watch_printer.h"
 #include "scsi/sim/bus_description.h"
+#include "scsi/opcodes.h"
 #include "scsi/sim/simulated_manager.h"
 #include "scsi/srb.h"
 
@@ -74,7 +75,7 @@ class FakeManager final : public scsi::Wnaspi32 {
     if (it == drives.end() || it->second.gone) return scsi::SS_NO_DEVICE;
     FakeDrive& d = it->second;
     d.opcodes.push_back(b.CDBByte[0]);
-    if (b.CDBByte[0] == GET_EVENT_STATUS_NOTIFICATION && d.answersEvents) {
+    if (b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION && d.answersEvents) {
       // Answered whatever the unit attention; one event per command.
       const MediaEvent event = d.events.empty() ? MediaEvent::NoChange : d.events.front();
       if (!d.events.empty()) d.events.pop_front();
@@ -83,7 +84,7 @@ class FakeManager final : public scsi::Wnaspi32 {
       std::memcpy(b.SRB_BufPointer, answer, sizeof answer);
       return scsi::SS_COMP;
     }
-    if (b.CDBByte[0] != TEST_UNIT_READY || !d.answersTur) {
+    if (b.CDBByte[0] != scsi::TEST_UNIT_READY || !d.answersTur) {
       Sense(b, 5, 0x20);
       return scsi::SS_ERR;
     }
@@ -241,7 +242,7 @@ TEST(Watch, InsertEjectReplaceOnBothKindsOfDrive) {
     // Idle: one command a poll, of one kind.
     d.opcodes.clear();
     rig.Polls(5);
-    EXPECT_EQ(d.opcodes, std::vector<std::uint8_t>(5, events ? GET_EVENT_STATUS_NOTIFICATION : TEST_UNIT_READY));
+    EXPECT_EQ(d.opcodes, std::vector<std::uint8_t>(5, events ? scsi::GET_EVENT_STATUS_NOTIFICATION : scsi::TEST_UNIT_READY));
   }
 }
 
