@@ -101,6 +101,14 @@ Outcome RunInfo(const Input& in, int times) {
                                            : block.CDBByte[0] == 0x46 ? 8
                                                                       : 0;
       if (block.SRB_BufLen != expectedLength || block.SRB_CDBLen != 10) Violated("unexpected request");
+      // The media step asks this only after a CD command was refused as not
+      // applicable, and the drive lacks it: the step writes nothing.
+      if (block.CDBByte[0] == 0x46) {
+        if (form.report.empty() ||
+            (form.report.back() != "Request can't perform" && form.report.back() != "ATIP request can't perform"))
+          Violated("GET CONFIGURATION without a refused CD command");
+        continue;
+      }
       run.opcodes.push_back(block.CDBByte[0]);
     }
     if (i > 0 && !(run == out)) Violated("a second INFO reported otherwise");
