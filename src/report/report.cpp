@@ -47,6 +47,23 @@ DriveReport ReportSession::Info(int index) {
   return drive;
 }
 
+std::pair<int, int> ReportSession::Place(int index) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= program_.cdromDrives.size()) return {-1, -1};
+  const scsi::DiskDevices& drive = program_.cdromDrives[static_cast<std::size_t>(index)];
+  return {drive.HostAdapter, drive.TargetId};
+}
+
+void ReportSession::Rescan() {
+  app::HeadlessForm scan;
+  try {
+    app::StartUp(scan, program_);
+  } catch (const std::exception&) {
+    // A scan that failed part way found what it found.
+  }
+  form_.drives = scan.drives;
+  form_.selected.reset();
+}
+
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
   ReportSession session(aspi, win);
   BusReport out = session.StartUp();

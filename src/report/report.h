@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/handlers.h"
@@ -54,6 +55,12 @@ class ReportSession {
   // The INFO command on entry `index`, as if the user selected it and
   // pressed INFO.
   DriveReport Info(int index);
+  // The adapter and target of entry `index`.
+  std::pair<int, int> Place(int index) const;
+  // Scans the bus again, as start-up does (the manager reads its adapter
+  // table anew), and replaces the entries with what it found; the status
+  // log and the gauge stay as they are.
+  void Rescan();
 
  private:
   app::Program program_;

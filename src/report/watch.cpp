@@ -164,15 +164,40 @@ void Watch::Run() {
 }
 
 void Watch::PollAll() {
+  const bool anyGone = std::any_of(state_.begin(), state_.end(), [](const State& s) { return s.gone || s.lost; });
+  if (!anyGone) {
+    passesSinceRelocation_ = 0;
+  } else if (++passesSinceRelocation_ >= kRelocatePasses) {
+    passesSinceRelocation_ = 0;
+    Relocate();
+  }
   for (std::size_t i = 0; i < state_.size(); ++i) {
     if (Stopping()) return;
     Poll(i);
   }
 }
 
+void Watch::Relocate() {
+  const auto places = output_.Relocate();
+  // An output that cannot scan the bus leaves every drive where it was.
+  if (places.size() != state_.size()) return;
+  for (std::size_t i = 0; i < state_.size(); ++i) {
+    State& s = state_[i];
+    if (!places[i]) {
+      // Its old place may now be another drive's: it is not asked there.
+      s.lost = true;
+      Reachable(i, false);
+      continue;
+    }
+    s.lost = false;
+    s.drive.hostAdapter = places[i]->first;
+    s.drive.targetId = places[i]->second;
+  }
+}
+
 void Watch::Poll(std::size_t i) {
   const State& s = state_[i];
-  if (s.unwatchable) return;
+  if (s.unwatchable || s.lost) return;
   if (s.events) {
     PollEvents(i);
   } else {

@@ -32,8 +32,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scsi/wnaspi32.h"
@@ -80,6 +82,12 @@ class WatchOutput {
   virtual void Unwatchable(std::size_t drive) = 0;
   // The output can no longer be written: the watch ends.
   virtual bool Broken() const { return false; }
+  // Scans the bus again and says where each watched drive is now (its
+  // adapter and target), by its index; nullopt for one not found. Asked
+  // while a drive is gone: a drive that comes back on another adapter (a
+  // USB drive plugged in again gets a new host) is found there, and a scan
+  // may renumber the adapters of the others.
+  virtual std::vector<std::optional<std::pair<int, int>>> Relocate() { return {}; }
 };
 
 struct WatchedDrive {
@@ -122,6 +130,8 @@ Sense DecodeSense(std::span<const std::uint8_t> sense);
 inline constexpr int kMaxReportTries = 3;
 inline constexpr int kMaxUnitAttentionsPerPoll = 4;
 inline constexpr std::chrono::seconds kPollInterval{1};
+// While a drive is gone, the bus is scanned again every this many passes.
+inline constexpr int kRelocatePasses = 5;
 
 class Watch {
  public:
@@ -156,10 +166,12 @@ class Watch {
     bool staleEvent = true;
     bool eventSeen = false;  // the disc being found came with its event
     bool gone = false;
+    bool lost = false;  // the last scan did not find it: its place is unknown
     bool unwatchable = false;
     int tries = 0;  // reports of this disc that did not read it
   };
 
+  void Relocate();
   void Poll(std::size_t i);
   void PollEvents(std::size_t i);
   void TestUnitReady(std::size_t i);
@@ -174,6 +186,7 @@ class Watch {
   scsi::Wnaspi32& aspi_;
   WatchClock& clock_;
   WatchOutput& output_;
+  int passesSinceRelocation_ = 0;
   std::vector<State> state_;
 };
 

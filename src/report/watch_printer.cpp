@@ -9,7 +9,41 @@ WatchPrinter::WatchPrinter(ReportSession& session, std::vector<int> entries, Wat
       clock_(clock),
       json_(json),
       out_(std::move(out)),
-      err_(std::move(err)) {}
+      err_(std::move(err)) {
+  lastScan_ = Scan();
+  for (const int entry : entries_) {
+    lastEntries_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
+    watched_.push_back(lastScan_[static_cast<std::size_t>(entry)]);
+  }
+}
+
+std::vector<ScannedDrive> WatchPrinter::Scan() const {
+  std::vector<ScannedDrive> out;
+  for (std::size_t i = 0; i < session_.Entries().size(); ++i) {
+    const auto [ha, target] = session_.Place(static_cast<int>(i));
+    out.push_back({DriveName(session_.Entries()[i]), ha, target});
+  }
+  return out;
+}
+
+std::vector<std::optional<std::pair<int, int>>> WatchPrinter::Relocate() {
+  session_.Rescan();
+  const std::vector<ScannedDrive> now = Scan();
+  const auto found = FindWatchedDrives(watched_, lastScan_, now);
+  std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!found[i]) {
+      entries_[i] = -1;
+      continue;
+    }
+    entries_[i] = static_cast<int>(*found[i]);
+    watched_[i] = now[*found[i]];
+    lastEntries_[i] = session_.Entries()[*found[i]];
+    places[i] = std::pair{watched_[i].hostAdapter, watched_[i].targetId};
+  }
+  lastScan_ = now;
+  return places;
+}
 
 void WatchPrinter::Write(const Sink& sink, std::string_view text) {
   if (!broken_ && !sink(text) && &sink == &out_) broken_ = true;
@@ -39,7 +73,7 @@ bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
 }
 
 void WatchPrinter::Say(std::size_t drive, std::string_view what, bool textOnly) {
-  const std::string& entry = session_.Entries()[static_cast<std::size_t>(entries_[drive])];
+  const std::string& entry = lastEntries_[drive];
   if (!json_) {
     Write(out_, "\n" + TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + ForTerminal(entry) + "\n");
   } else if (!textOnly) {

@@ -6,10 +6,13 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "report/relocation.h"
 #include "report/report.h"
 #include "report/watch.h"
 
@@ -35,6 +38,7 @@ class WatchPrinter final : public WatchOutput {
   void Back(std::size_t drive) override;
   void Unwatchable(std::size_t drive) override;
   bool Broken() const override { return broken_; }
+  std::vector<std::optional<std::pair<int, int>>> Relocate() override;
 
  private:
   void Print(const DriveReport& report);
@@ -43,8 +47,14 @@ class WatchPrinter final : public WatchOutput {
   void Say(std::size_t drive, std::string_view what, bool textOnly);
   void Write(const Sink& sink, std::string_view text);
 
+  // Each entry's drive name and place, in the session's order.
+  std::vector<ScannedDrive> Scan() const;
+
   ReportSession& session_;
-  std::vector<int> entries_;
+  std::vector<int> entries_;  // -1: not found by the last scan
+  std::vector<std::string> lastEntries_;  // each watched drive's entry as last found
+  std::vector<ScannedDrive> watched_;  // each watched drive's name and place as last found
+  std::vector<ScannedDrive> lastScan_;
   WatchClock& clock_;
   bool json_;
   Sink out_;

@@ -50,6 +50,8 @@ LISTING = [
     # A host without devices is an adapter all the same.
     "Hostadapter virtio_scsi AspiNum: 3, SCSI-ID: 7",
     "",
+    "Hostadapter virtio_scsi AspiNum: 4, SCSI-ID: 7",
+    "",
 ]
 
 LISTING_WITHOUT_RIGHTS = [
@@ -64,6 +66,8 @@ LISTING_WITHOUT_RIGHTS = [
     "  Inquiry failed..??",
     "",
     "Hostadapter virtio_scsi AspiNum: 3, SCSI-ID: 7",
+    "",
+    "Hostadapter virtio_scsi AspiNum: 4, SCSI-ID: 7",
     "",
 ]
 
@@ -150,21 +154,24 @@ EXPECTED = {
 # The watch: the host plugs a SCSI CD-ROM drive holding a DVD-sized image
 # into the virtio-scsi adapter, changes the disc to the CD, opens the drive
 # and puts the DVD in, changes it to the CD again, unplugs the drive and
-# plugs it back holding the DVD. QEMU's drive takes the image for a DVD-ROM:
+# plugs it back holding the DVD into the second virtio-scsi adapter (a new
+# SCSI host, as for a USB drive plugged in again): the watch scans the bus
+# again and finds it there, at 4:0. QEMU's drive takes the image for a DVD-ROM:
 # its current profile is DVD-ROM, and READ DISC STRUCTURE gives book type
 # DVD-ROM and one layer (the ATIP and the media IDs it refuses).
-WATCH_LISTING = LISTING[:-1] + ["   Device ID 0 , Typ 5=CD-ROM Device", "   Devicename: QEMU     QEMU CD-ROM      2.5+", ""]
+WATCH_LISTING = LISTING[:-3] + ["   Device ID 0 , Typ 5=CD-ROM Device", "   Devicename: QEMU     QEMU CD-ROM      2.5+", ""] + LISTING[-2:]
 DVD_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - DVD-ROM", "Book Type - DVD-ROM", "Layers - 1"]
 DVD_MEDIUM = dict(SCSI_MEDIUM, profile=16, profile_name="DVD-ROM", book_type=0, layers=1)
 WATCH_DISCS = [(DVD_DISC, DVD_MEDIUM), (SCSI_DISC, SCSI_MEDIUM)] * 2 + [(DVD_DISC, DVD_MEDIUM)]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
-def watch_problems(run, listing=WATCH_LISTING, host_adapter=3):
+def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4)):
     """What differs in the watch's run (stdout, stderr, exit status) from one
     report per disc in the host's order, the drive's going and return said
     once each, and exit status 0 after the signal. listing None: not checked;
-    host_adapter None: any (the Windows layer numbers its adapters itself)."""
+    adapters: the drive's adapter before it was unplugged and after it came
+    back; None: any (the Windows layer numbers its adapters itself)."""
     stdout, stderr, rc = run
     problems = [] if rc == 0 else [f"exit status {rc}"]
     if not stdout.endswith("\n"):
@@ -180,20 +187,22 @@ def watch_problems(run, listing=WATCH_LISTING, host_adapter=3):
         problems += diff({"status_log": listing, "info_enabled": True}, head)
     if len(reports) != len(WATCH_DISCS):
         problems.append(f"{len(reports)} reports, not one for each of the {len(WATCH_DISCS)} discs")
-    if host_adapter is None and reports:
-        host_adapter = reports[0].get("host_adapter")
-    entry = f" [{host_adapter}:0]{SCSI_ENTRY}"
+    if adapters is None:
+        adapters = (reports[0].get("host_adapter"), reports[-1].get("host_adapter")) if reports else (0, 0)
     times = []
     for i, (actual, (report, medium)) in enumerate(zip(reports, WATCH_DISCS)):
         times.append(actual.pop("time", ""))
         if not ISO_TIME.match(times[-1]):
             problems.append(f"report {i + 1}: time {times[-1]!r} is not ISO 8601 with its offset")
-        expected = drive(host_adapter, 0, SCSI_ENTRY, report, FULL, medium)
+        # The last disc is reported after the drive came back.
+        expected = drive(adapters[i == len(WATCH_DISCS) - 1], 0, SCSI_ENTRY, report, FULL, medium)
         problems += [f"report {i + 1}: {d}" for d in diff(expected, actual)]
     if times != sorted(times):
         problems.append(f"the reports' times go back: {times}")
-    if stderr.splitlines() != [f"orvane-report: drive gone:{entry}", f"orvane-report: drive back:{entry}"]:
-        problems.append(f"messages {stderr!r}, expected the drive's going and return")
+    said = [f"orvane-report: drive gone: [{adapters[0]}:0]{SCSI_ENTRY}",
+            f"orvane-report: drive back: [{adapters[1]}:0]{SCSI_ENTRY}"]
+    if stderr.splitlines() != said:
+        problems.append(f"messages {stderr!r}, expected {said!r}")
     return problems
 
 

@@ -145,6 +145,7 @@ guest_run() {
 #   ide.0 unit 0  ATAPI CD-ROM with ISO        ide.1 unit 0  ATAPI CD-ROM, empty
 #   lsi53c895a    SCSI CD-ROM with ISO at id 2, SCSI disk DISK at id 3
 #   virtio-scsi   nothing (guest_watch plugs a drive in)
+#   virtio-scsi   nothing (guest_watch plugs the drive back in here)
 # The console goes through a pipe into RUN/console.log (fd 3 writes to it),
 # the second serial port into RUN/reports.txt, the monitor through a pipe
 # into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
@@ -173,6 +174,7 @@ guest_boot() {
     -drive if=none,id=scsihd,format=raw,file="$disk" \
     -device scsi-hd,drive=scsihd,bus=lsi.0,scsi-id=3 \
     -device virtio-scsi-pci,id=vscsi \
+    -device virtio-scsi-pci,id=vscsi2 \
     -chardev pipe,id=con,path="$run/con" -serial chardev:con \
     -serial file:"$run/reports.txt" \
     -monitor pipe:"$run/mon" "$@" &
@@ -210,8 +212,9 @@ guest_change_medium() {
 # messages ("e2e: watch said ..."). Then, waiting at most STEP seconds for
 # each answer: CD goes in (second report), DVD (third), CD again (fourth),
 # the drive is unplugged (the watch says it is gone) and plugged back
-# holding DVD (it is back: fifth report). Then answers "stop": the guest
-# ends the watch.
+# holding DVD into the second virtio-scsi adapter, a new SCSI host as a USB
+# drive plugged in again gets (it is back: fifth report). Then answers
+# "stop": the guest ends the watch.
 # The second disc change always opens the drive and waits PAUSE seconds with
 # the tray open before the disc goes in, as a hand would. SWAP "at-once"
 # makes the first and third changes QEMU's own, the new disc in the moment
@@ -224,7 +227,7 @@ guest_watch() {
   local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6"
   guest_wait_for "e2e: waiting for the watch drive" "$wait" "$guest_console" ||
     { cat "$guest_console" >&2; fail "the guest did not reach the watch"; }
-  guest_plug_watch_drive wcd1 "$dvd"
+  guest_plug_watch_drive wcd1 "$dvd" vscsi
   echo "go" >&3
   # The listing and the first report.
   guest_watch_lines 2 "$step" "the watch's first report"
@@ -236,7 +239,7 @@ guest_watch() {
   guest_watch_lines 5 "$step" "the report of the second CD"
   echo "device_del wcd" >&4
   guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-  guest_plug_watch_drive wcd2 "$dvd"
+  guest_plug_watch_drive wcd2 "$dvd" vscsi2
   guest_watch_step "watch said.*drive back" "$step" "the drive's return"
   guest_watch_lines 6 "$step" "the report after the return"
   echo "stop" >&3
@@ -253,11 +256,12 @@ guest_swap() {
   echo "change wcd1 $2 raw read-only" >&4
 }
 
-# guest_plug_watch_drive DRIVE IMAGE: a SCSI CD-ROM drive "wcd" holding
-# IMAGE (QEMU's block device DRIVE) at target 0 of the virtio-scsi adapter.
+# guest_plug_watch_drive DRIVE IMAGE ADAPTER: a SCSI CD-ROM drive "wcd"
+# holding IMAGE (QEMU's block device DRIVE) at target 0 of the virtio-scsi
+# ADAPTER.
 guest_plug_watch_drive() {
   echo "drive_add 0 if=none,id=$1,media=cdrom,format=raw,readonly=on,file=$2" >&4
-  echo "device_add scsi-cd,drive=$1,bus=vscsi.0,scsi-id=0,lun=0,id=wcd" >&4
+  echo "device_add scsi-cd,drive=$1,bus=$3.0,scsi-id=0,lun=0,id=wcd" >&4
 }
 
 # guest_watch_step PATTERN LIMIT WHAT: waits for "e2e: PATTERN" on the console.

@@ -155,9 +155,20 @@ class FakeOutput final : public WatchOutput {
   void Gone(std::size_t i) override { said.push_back(std::to_string(i) + " gone"); }
   void Back(std::size_t i) override { said.push_back(std::to_string(i) + " back"); }
   void Unwatchable(std::size_t i) override { said.push_back(std::to_string(i) + " unwatchable"); }
+  std::vector<std::optional<std::pair<int, int>>> Relocate() override {
+    ++relocations;
+    if (!relocate) return {};
+    auto places = relocate();
+    for (std::size_t i = 0; i < places.size(); ++i)
+      if (places[i]) addresses_[i] = *places[i];
+    return places;
+  }
 
   std::vector<std::string> said;
   std::function<void()> onReport;
+  // What a new scan of the bus finds: each watched drive's place, or none.
+  std::function<std::vector<std::optional<std::pair<int, int>>>()> relocate;
+  int relocations = 0;
 
  private:
   FakeManager& manager_;
@@ -316,6 +327,65 @@ TEST(Watch, EventBehindAUnitAttentionDoesNotReportTwice) {
   rig.Drive(0, 1).Insert();
   rig.Polls(3);
   EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
+}
+
+// A drive unplugged and plugged in again at another place (a USB drive gets
+// a new host) is found by a new scan of the bus, made every few passes
+// while a drive is gone; the scan's new numbering moves the other watched
+// drive too, and its old place, now another device's, is not asked.
+TEST(Watch, DriveBackAtAnotherPlaceIsFoundByANewScan) {
+  Rig rig({{0, 1, false}, {1, 0, false}});
+  rig.Polls(1);
+  rig.Drive(0, 1).Insert();
+  rig.Polls(1);
+  rig.Drive(0, 1).gone = true;
+  rig.Polls(1);
+  ASSERT_THAT(rig.output->said, ElementsAre("0 report", "0 gone"));
+
+  // The first scan finds the other drive renumbered (the manager's new
+  // table puts another device at its old place) and the first not yet.
+  std::vector<std::optional<std::pair<int, int>>> places{std::nullopt, std::pair{1, 5}};
+  rig.output->relocate = [&] {
+    if (!rig.manager.drives.contains({1, 5})) {
+      rig.manager.drives[{1, 5}] = rig.Drive(1, 0);
+      rig.manager.drives[{1, 0}] = FakeDrive{};
+    }
+    return places;
+  };
+  rig.Polls(kRelocatePasses - 1);
+  EXPECT_EQ(rig.output->relocations, 0);
+  rig.Polls(1);
+  EXPECT_EQ(rig.output->relocations, 1);
+
+  // The first comes back at 2:0 with a disc; the next scan finds it.
+  FakeDrive back;
+  back.Insert();
+  rig.manager.drives[{2, 0}] = back;
+  places = {std::pair{2, 0}, std::pair{1, 5}};
+  rig.Polls(kRelocatePasses);
+  EXPECT_EQ(rig.output->relocations, 2);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report", "0 gone", "0 back", "0 report"));
+  rig.Drive(1, 5).Insert();
+  rig.Polls(kRelocatePasses * 2);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report", "0 gone", "0 back", "0 report", "1 report"));
+  // Nothing gone: no more scans; the device now at 1:0 was never asked.
+  EXPECT_EQ(rig.output->relocations, 2);
+  EXPECT_TRUE(rig.Drive(1, 0).opcodes.empty());
+}
+
+// A drive the new scan does not find is gone, even one that answered: its
+// old place may now be another device's.
+TEST(Watch, DriveANewScanDoesNotFindIsGone) {
+  Rig rig({{0, 1, false}, {0, 2, false}});
+  rig.Drive(0, 1).gone = true;
+  rig.output->relocate = [] {
+    return std::vector<std::optional<std::pair<int, int>>>{std::nullopt, std::nullopt};
+  };
+  rig.Polls(1 + kRelocatePasses);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 gone", "1 gone"));
+  const std::size_t asked = rig.Drive(0, 2).opcodes.size();
+  rig.Polls(3);
+  EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), asked);
 }
 
 TEST(Watch, TwoDrivesChangingAtOnceAreReportedInOrder) {
