@@ -103,9 +103,13 @@ LocalTime LocalTimeOf(std::time_t t) {
 MediaStatus DecodeMediaStatus(std::span<const std::uint8_t> a) {
   MediaStatus out;
   if (a.size() < 8) return out;
-  const unsigned length = (unsigned{a[0]} << 8) | a[1];  // bytes after these two
+  // Bytes 0-1 count the event descriptor after the 4-byte header: 4 for the
+  // media class. Many drives count from byte 2 and say 6; QEMU's drives,
+  // like the letter of the command, say 4, which is all the kernel's own
+  // media polling asks for.
+  const unsigned length = (unsigned{a[0]} << 8) | a[1];
   const bool noEventAvailable = (a[2] & 0x80) != 0;
-  if (noEventAvailable || (a[2] & 0x07) != kMediaClass || length < 6) return out;
+  if (noEventAvailable || (a[2] & 0x07) != kMediaClass || length < 4) return out;
   out.answered = true;
   out.event = static_cast<MediaEvent>(a[4] & 0x0F);
   out.trayOpen = (a[5] & 0x01) != 0;
@@ -207,7 +211,10 @@ void Watch::PollEvents(std::size_t i) {
   const bool stale = s.staleEvent;
   s.staleEvent = false;
   if (!stale) {
-    if (media.event == MediaEvent::NewMedia || media.event == MediaEvent::MediaChanged) s.changed = true;
+    if (media.event == MediaEvent::NewMedia || media.event == MediaEvent::MediaChanged) {
+      s.changed = true;
+      s.eventSeen = true;
+    }
     // Taken out and another put in between two polls: the first disc was
     // ejected all the same.
     if (media.event == MediaEvent::MediaRemoval && s.disc == Disc::Reported) Empty(i);
@@ -261,7 +268,10 @@ void Watch::Report(std::size_t i, bool lastTry) {
     s.disc = Disc::Reported;
     s.changed = false;
     s.tries = 0;
-    s.staleEvent = true;
+    // A disc found without its event (by a unit attention, or by its
+    // presence after the removal's event) still has that event queued.
+    s.staleEvent = !s.eventSeen;
+    s.eventSeen = false;
   } else {
     s.disc = Disc::NotReady;
     ++s.tries;
@@ -273,6 +283,7 @@ void Watch::Empty(std::size_t i) {
   if (s.disc == Disc::Reported) output_.Ejected(i);
   s.disc = Disc::Empty;
   s.changed = false;
+  s.eventSeen = false;
   s.tries = 0;
 }
 

@@ -146,10 +146,15 @@ class Watch {
     Disc disc = Disc::Unknown;
     bool events = true;   // asked with GET EVENT STATUS NOTIFICATION
     bool changed = false;  // an event or a unit attention said "another disc" since the last report
-    // The next event may be about the disc just reported (or reported at
-    // start): a drive keeps an event until it is asked, and a disc can be
-    // found ready before its event was fetched.
+    // The next event is about a disc already reported: the one reported at
+    // start (a drive keeps an event until it is asked), or one found
+    // without its event (by a unit attention before it, or present after a
+    // removal's event with the insertion's still queued). Only then: after
+    // a disc found by its event the next event is another disc's, even one
+    // swapped in right after the report (a drive that holds one event
+    // flag, as QEMU's do, gives no removal before it).
     bool staleEvent = true;
+    bool eventSeen = false;  // the disc being found came with its event
     bool gone = false;
     bool unwatchable = false;
     int tries = 0;  // reports of this disc that did not read it

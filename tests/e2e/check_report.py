@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the five reports that the end-to-end test's guest wrote.
+"""Checks the five reports and the watch that the end-to-end test's guest wrote.
 
 usage: check_report.py REPORTS_FILE [REPORT_PROGRAM]
 
@@ -26,6 +26,7 @@ The expected lines follow from what QEMU's emulated drives answer:
   INQUIRY fails, and the one hint names the first CD drive's sg node.
 """
 import json
+import re
 import subprocess
 import sys
 import tempfile
@@ -146,6 +147,56 @@ EXPECTED = {
 }
 
 
+# The watch: the host plugs a SCSI CD-ROM drive holding a DVD-sized image
+# into the virtio-scsi adapter, changes the disc to the CD, opens the drive
+# and puts the DVD in, changes it to the CD again, unplugs the drive and
+# plugs it back holding the DVD. QEMU's drive takes the image for a DVD-ROM:
+# its current profile is DVD-ROM, and READ DISC STRUCTURE gives book type
+# DVD-ROM and one layer (the ATIP and the media IDs it refuses).
+WATCH_LISTING = LISTING[:-1] + ["   Device ID 0 , Typ 5=CD-ROM Device", "   Devicename: QEMU     QEMU CD-ROM      2.5+", ""]
+DVD_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - DVD-ROM", "Book Type - DVD-ROM", "Layers - 1"]
+DVD_MEDIUM = dict(SCSI_MEDIUM, profile=16, profile_name="DVD-ROM", book_type=0, layers=1)
+WATCH_DISCS = [(DVD_DISC, DVD_MEDIUM), (SCSI_DISC, SCSI_MEDIUM)] * 2 + [(DVD_DISC, DVD_MEDIUM)]
+ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
+
+
+def watch_problems(run, listing=WATCH_LISTING, host_adapter=3):
+    """What differs in the watch's run (stdout, stderr, exit status) from one
+    report per disc in the host's order, the drive's going and return said
+    once each, and exit status 0 after the signal. listing None: not checked;
+    host_adapter None: any (the Windows layer numbers its adapters itself)."""
+    stdout, stderr, rc = run
+    problems = [] if rc == 0 else [f"exit status {rc}"]
+    if not stdout.endswith("\n"):
+        problems.append("its last line is cut")
+    try:
+        lines = [json.loads(line) for line in stdout.splitlines()]
+    except ValueError as e:
+        return problems + [f"not JSON Lines ({e}): {stdout[:200]!r}"]
+    if not lines:
+        return problems + ["no output"]
+    head, reports = lines[0], lines[1:]
+    if listing is not None:
+        problems += diff({"status_log": listing, "info_enabled": True}, head)
+    if len(reports) != len(WATCH_DISCS):
+        problems.append(f"{len(reports)} reports, not one for each of the {len(WATCH_DISCS)} discs")
+    if host_adapter is None and reports:
+        host_adapter = reports[0].get("host_adapter")
+    entry = f" [{host_adapter}:0]{SCSI_ENTRY}"
+    times = []
+    for i, (actual, (report, medium)) in enumerate(zip(reports, WATCH_DISCS)):
+        times.append(actual.pop("time", ""))
+        if not ISO_TIME.match(times[-1]):
+            problems.append(f"report {i + 1}: time {times[-1]!r} is not ISO 8601 with its offset")
+        expected = drive(host_adapter, 0, SCSI_ENTRY, report, FULL, medium)
+        problems += [f"report {i + 1}: {d}" for d in diff(expected, actual)]
+    if times != sorted(times):
+        problems.append(f"the reports' times go back: {times}")
+    if stderr.splitlines() != [f"orvane-report: drive gone:{entry}", f"orvane-report: drive back:{entry}"]:
+        problems.append(f"messages {stderr!r}, expected the drive's going and return")
+    return problems
+
+
 def parse(text):
     """The runs as {number: (stdout, stderr, exit code)}, and the recordings
     as {number: text}."""
@@ -229,10 +280,15 @@ def main():
             problems.append(f"run {number}: no JSON ({e}): {stdout[:200]!r}")
             continue
         problems += [f"run {number}: {d}" for d in diff(expected_json, actual)]
+    if "watch" in runs:
+        problems += [f"watch: {d}" for d in watch_problems(runs["watch"])]
+    else:
+        problems.append("watch: missing")
     for p in problems:
         print("check_report:", p, file=sys.stderr)
     if not problems:
-        print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed")
+        print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed, "
+              f"the watch's {len(WATCH_DISCS)} reports in order")
     return 1 if problems else 0
 
 

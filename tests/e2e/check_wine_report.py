@@ -14,12 +14,17 @@ Windows layer only the ports of the drive letters Wine was given (D:, E: and
 F:, the guest's sr0 to sr2). The Windows run right after the change is only
 shown: whether it meets the drive's NOT READY or UNIT ATTENTION depends on
 how Wine opens the drive.
+
+Then the Windows tool watched the drive the host plugged in (G:) while the
+host changed its disc and unplugged and plugged it back: the same reports
+in the same order as the Linux tool's watch gives (check_report.py), up to
+the adapter number.
 """
 import json
 import re
 import sys
 
-from check_report import parse
+from check_report import parse, watch_problems
 
 PAIRS = [("windows-empty", "linux-empty"), ("windows-disc", "linux-changed-3")]
 
@@ -37,7 +42,7 @@ def main():
     failures = []
     for name, (stdout, stderr, rc) in sorted(runs.items()):
         print(f"--- {name}: exit status {rc}")
-        if name.startswith("windows"):
+        if name.startswith("windows") or name == "watch":
             print(stdout.rstrip())
         if stderr:
             print(f"stderr: {stderr.rstrip()}")
@@ -65,6 +70,10 @@ def main():
             failures.append(f"{windows}: {len(w_drives)} drives, not 3")
         if w["info_enabled"] is not True:
             failures.append(f"{windows}: INFO disabled")
+    if "watch" in runs:
+        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, host_adapter=None)]
+    else:
+        failures.append("the watch did not run")
     for f in failures:
         print(f"FAIL: {f}")
     return 1 if failures else 0

@@ -34,6 +34,13 @@ guest_disc_image() {
   mv "$iso.tmp" "$iso"
 }
 
+# guest_dvd_image IMAGE: makes IMAGE, unless it exists, a disc image larger
+# than any CD (QEMU's drives take it for a DVD-ROM: more than 80 minutes of
+# 2048-byte sectors), holding nothing; sparse, so it costs no space.
+guest_dvd_image() {
+  [ -f "$1" ] || truncate -s 1G "$1"
+}
+
 # guest_kernel WORK [MODULE...]: fetches Debian's kernel into WORK/kernel
 # unless an earlier run did, keeping the drivers the tests need and the
 # MODULEs given (with what they depend on), and sets pkg (the kernel
@@ -121,27 +128,37 @@ guest_add_program() {
   done < <(ldd "$program" | awk '{ for (i = 1; i <= NF; i++) if ($i ~ /^\//) print $i }')
 }
 
-# guest_run RUN ISO DISK INITRD WAIT LIMIT [QEMU_OPTION...]: boots the kernel
-# with INITRD and the end-to-end test's drives:
+# guest_run RUN ISO DISK INITRD WAIT LIMIT [QEMU_OPTION...]: boots the guest
+# (guest_boot), changes the medium of its empty drive when it asks
+# (guest_change_medium, waiting at most WAIT seconds) and waits at most LIMIT
+# seconds for it to power off (guest_power_off).
+guest_run() {
+  local run="$1" iso="$2" disk="$3" initrd="$4" wait="$5" limit="$6"
+  shift 6
+  guest_boot "$run" "$iso" "$disk" "$initrd" "$@"
+  guest_change_medium "$iso" "$wait"
+  guest_power_off "$limit"
+}
+
+# guest_boot RUN ISO DISK INITRD [QEMU_OPTION...]: boots the kernel with
+# INITRD and the end-to-end test's drives:
 #   ide.0 unit 0  ATAPI CD-ROM with ISO        ide.1 unit 0  ATAPI CD-ROM, empty
 #   lsi53c895a    SCSI CD-ROM with ISO at id 2, SCSI disk DISK at id 3
-#   virtio-scsi   nothing
-# The console goes through a pipe into RUN/console.log, the second serial
-# port into RUN/reports.txt, the monitor through a pipe into RUN/monitor.log.
-# Waits at most WAIT seconds for the guest's "e2e: waiting for the medium
-# change", puts ISO into the empty drive, answers "go", and waits at most
-# LIMIT seconds for the guest to power off. QEMU_OPTIONs come last. Sets
-# elapsed (seconds, as text).
-guest_run() {
-  local run="$1" iso="$2" disk="$3" initrd="$4" wait="$5" limit="$6" start t
-  shift 6
+#   virtio-scsi   nothing (guest_watch plugs a drive in)
+# The console goes through a pipe into RUN/console.log (fd 3 writes to it),
+# the second serial port into RUN/reports.txt, the monitor through a pipe
+# into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
+# guest_start and qemu_pid.
+guest_boot() {
+  local run="$1" iso="$2" disk="$3" initrd="$4"
+  shift 4
   qemu_pid=""
   trap guest_cleanup EXIT
   mkfifo "$run/con.in" "$run/con.out" "$run/mon.in" "$run/mon.out"
   : > "$run/console.log"
   : > "$run/monitor.log"
 
-  start=$EPOCHREALTIME
+  guest_start=$EPOCHREALTIME
   qemu-system-x86_64 \
     -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
     -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
@@ -165,27 +182,117 @@ guest_run() {
   # Opened read-write, which never waits for the other end: a QEMU that
   # failed to start must not leave the script hanging here.
   exec 3<> "$run/con.in" 4<> "$run/mon.in"
+  guest_console="$run/console.log"
+  guest_monitor="$run/monitor.log"
+}
 
-  guest_wait_for "e2e: waiting for the medium change" "$wait" "$run/console.log" ||
-    { cat "$run/console.log" >&2; fail "the guest did not reach the medium change"; }
+# guest_change_medium ISO WAIT: waits (at most WAIT seconds) for the guest's
+# "e2e: waiting for the medium change", puts ISO into the empty drive and
+# answers "go".
+guest_change_medium() {
+  local iso="$1" wait="$2"
+  guest_wait_for "e2e: waiting for the medium change" "$wait" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest did not reach the medium change"; }
   # The disc goes in; "info block" shows it once the monitor has done so (the
   # monitor echoes what it is sent, so the pattern matches only the answer).
   echo "change atapi1 $iso raw read-only" >&4
   echo "info block atapi1" >&4
-  guest_wait_for "atapi1 (#block[0-9]*): .*disc\.iso" 10 "$run/monitor.log" ||
-    { cat "$run/monitor.log" >&2; fail "the monitor did not change the medium"; }
+  guest_wait_for "atapi1 (#block[0-9]*): .*$(basename "$iso")" 10 "$guest_monitor" ||
+    { cat "$guest_monitor" >&2; fail "the monitor did not change the medium"; }
   echo "go" >&3
+}
 
-  t=0
+# guest_watch CD DVD WAIT STEP PAUSE SWAP: the watch over a stack of discs.
+# Waits (at most WAIT seconds) for the guest's "e2e: waiting for the watch
+# drive", plugs a SCSI CD-ROM drive holding DVD into the virtio-scsi adapter
+# (target 0) and answers "go"; the guest starts the watch on it and tells on
+# its console each new line of its output ("e2e: watch lines N") and of its
+# messages ("e2e: watch said ..."). Then, waiting at most STEP seconds for
+# each answer: CD goes in (second report), DVD (third), CD again (fourth),
+# the drive is unplugged (the watch says it is gone) and plugged back
+# holding DVD (it is back: fifth report). Then answers "stop": the guest
+# ends the watch.
+# The second disc change always opens the drive and waits PAUSE seconds with
+# the tray open before the disc goes in, as a hand would. SWAP "at-once"
+# makes the first and third changes QEMU's own, the new disc in the moment
+# the old one is out: only the drive's event or unit attention tells of
+# it. SWAP "by-hand" makes them like the second: where the system polls the
+# drive itself (Wine opens the kernel's sr node, whose open asks the drive
+# and takes its event and unit attention), the open tray is all that is
+# left to see.
+guest_watch() {
+  local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6"
+  guest_wait_for "e2e: waiting for the watch drive" "$wait" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest did not reach the watch"; }
+  guest_plug_watch_drive wcd1 "$dvd"
+  echo "go" >&3
+  # The listing and the first report.
+  guest_watch_lines 2 "$step" "the watch's first report"
+  guest_swap "$swap" "$cd" "$pause"
+  guest_watch_lines 3 "$step" "the report of the CD"
+  guest_swap by-hand "$dvd" "$pause"
+  guest_watch_lines 4 "$step" "the report of the DVD after the change"
+  guest_swap "$swap" "$cd" "$pause"
+  guest_watch_lines 5 "$step" "the report of the second CD"
+  echo "device_del wcd" >&4
+  guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
+  guest_plug_watch_drive wcd2 "$dvd"
+  guest_watch_step "watch said.*drive back" "$step" "the drive's return"
+  guest_watch_lines 6 "$step" "the report after the return"
+  echo "stop" >&3
+}
+
+# guest_swap at-once|by-hand IMAGE PAUSE: IMAGE into the watch's drive.
+guest_swap() {
+  if [ "$1" = by-hand ]; then
+    echo "eject -f wcd1" >&4
+    # Nothing tells when the watch has seen the open tray (in JSON it says
+    # nothing): the disc goes in after PAUSE seconds, a few of its polls.
+    sleep "$3"
+  fi
+  echo "change wcd1 $2 raw read-only" >&4
+}
+
+# guest_plug_watch_drive DRIVE IMAGE: a SCSI CD-ROM drive "wcd" holding
+# IMAGE (QEMU's block device DRIVE) at target 0 of the virtio-scsi adapter.
+guest_plug_watch_drive() {
+  echo "drive_add 0 if=none,id=$1,media=cdrom,format=raw,readonly=on,file=$2" >&4
+  echo "device_add scsi-cd,drive=$1,bus=vscsi.0,scsi-id=0,lun=0,id=wcd" >&4
+}
+
+# guest_watch_step PATTERN LIMIT WHAT: waits for "e2e: PATTERN" on the console.
+guest_watch_step() {
+  guest_wait_for "e2e: $1" "$2" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest's watch did not show $3"; }
+}
+
+# guest_watch_lines N LIMIT WHAT: waits until the guest has told of at least
+# N lines of the watch's output (two may come between two of its looks).
+guest_watch_lines() {
+  local n="$1" limit="$2" t=0 seen
+  while :; do
+    seen="$(grep -o 'e2e: watch lines [0-9]*' "$guest_console" | tail -1 | awk '{ print $4 }' || true)"
+    [ "${seen:-0}" -ge "$n" ] && return
+    kill -0 "$qemu_pid" 2>/dev/null && [ "$t" -lt $((limit * 10)) ] ||
+      { cat "$guest_console" >&2; fail "the guest's watch did not show $3 (line $n of its output)"; }
+    sleep 0.1
+    t=$((t + 1))
+  done
+}
+
+# guest_power_off LIMIT: waits at most LIMIT seconds for the guest to power
+# off. Sets elapsed (seconds since the boot, as text).
+guest_power_off() {
+  local limit="$1" t=0
   while kill -0 "$qemu_pid" 2>/dev/null; do
     sleep 0.1
     t=$((t + 1))
-    [ "$t" -lt $((limit * 10)) ] || { cat "$run/console.log" >&2; fail "the guest did not power off"; }
+    [ "$t" -lt $((limit * 10)) ] || { cat "$guest_console" >&2; fail "the guest did not power off"; }
   done
   wait "$qemu_pid" || true
   qemu_pid=""
   # shellcheck disable=SC2034  # for the caller
-  elapsed="$(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')")"
+  elapsed="$(python3 -c "print(f'{$EPOCHREALTIME - $guest_start:.1f}')")"
 }
 
 # Waits (at most $2 seconds) for a text to appear in a log while QEMU runs.

@@ -1,7 +1,8 @@
 #!/bin/busybox sh
 # /init of the end-to-end test's initramfs. Loads the drivers in a fixed
 # order, runs the report on the emulated drives, lets the host change the
-# medium of the empty drive, runs it three times more, and powers off. The
+# medium of the empty drive, runs it three times more, watches a stack of
+# discs go through a drive the host plugs in, and powers off. The
 # first run and the one that sees the new disc also record the drives'
 # answers, which the host replays.
 # Reports go to the second serial port, between marker lines; the console
@@ -53,6 +54,11 @@ printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' > /etc/passwd
 printf 'root:x:0:\ncdrom:x:24:\nuser:x:1000:\n' > /etc/group
 for node in /dev/sg* /dev/sr*; do chgrp cdrom "$node"; chmod 660 "$node"; done
 report 5 user
+# The watch over a stack of discs, on a drive the host plugs into the
+# virtio-scsi adapter: sr3 after the three drives above.
+# shellcheck source=SCRIPTDIR/init-watch.sh
+. /init-watch.sh
+watch_run TERM /dev/sr3 /tmp/watch.out /tmp/watch.err /orvane-report --watch --json --drive /dev/sr3
 echo "@@@ end" > $out
 echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"
 sync

@@ -15,7 +15,11 @@
 # drives) once, waits while the host puts a disc into the empty drive
 # through QEMU's monitor, runs it three times more (the drive answers NOT
 # READY, then UNIT ATTENTION, then with its disc), and once more as a user
-# without rights to the drives. check_report.py checks every line, and
+# without rights to the drives. Then the host plugs a SCSI CD-ROM drive
+# holding a DVD-sized image into the virtio-scsi adapter, and the guest runs
+# REPORT_PROGRAM --watch --json on it while the host changes the disc three
+# times (CD, DVD, CD), unplugs the drive and plugs it back; SIGTERM ends
+# the watch. check_report.py checks every line, and
 # replays on the host the recordings (--record) of the first run and of the
 # one that sees the new disc: each must give its run's JSON again.
 #
@@ -52,9 +56,11 @@ iso="$work/disc.iso"
 guest_disc_image "$iso" ORVANE_E2E "Orvane end-to-end test disc"
 disk="$work/disk.img"
 [ -f "$disk" ] || truncate -s 64M "$disk"
+dvd="$work/dvd.img"
+guest_dvd_image "$dvd"
 
 # --- The initramfs ---------------------------------------------------------------
-stamp="$( (sha256sum "$program" "$here/init.sh" "$here/init-start.sh" "$busybox" "$kdir/modules/order"; echo "$pkg") | sha256sum | cut -c1-16)"
+stamp="$( (sha256sum "$program" "$here/init.sh" "$here/init-start.sh" "$here/init-watch.sh" "$busybox" "$kdir/modules/order"; echo "$pkg") | sha256sum | cut -c1-16)"
 initrd="$work/initramfs-$stamp.cpio"
 if [ ! -f "$initrd" ]; then
   say "building the initramfs"
@@ -64,7 +70,7 @@ if [ ! -f "$initrd" ]; then
   mkdir -p "$tree/bin" "$tree/modules" "$tree/lib64" "$tree/lib/x86_64-linux-gnu"
   cp "$busybox" "$tree/bin/busybox"
   cp "$here/init.sh" "$tree/init"
-  cp "$here/init-start.sh" "$tree/init-start.sh"
+  cp "$here/init-start.sh" "$here/init-watch.sh" "$tree/"
   chmod 755 "$tree/init"
   cp "$kdir"/modules/* "$tree/modules/"
   guest_add_program "$program" "$tree" orvane-report
@@ -74,8 +80,11 @@ fi
 
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"
-guest_run "$run" "$iso" "$disk" "$initrd" 120 120
-say "boot, five reports and power-off: $elapsed s"
+guest_boot "$run" "$iso" "$disk" "$initrd"
+guest_change_medium "$iso" 120
+guest_watch "$iso" "$dvd" 120 60 3 at-once
+guest_power_off 60
+say "boot, five reports, the watch and power-off: $elapsed s"
 
 grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
 if ! python3 "$here/check_report.py" "$run/reports.txt" "$program"; then

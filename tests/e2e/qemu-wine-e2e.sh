@@ -16,7 +16,13 @@
 # Wine's own wnaspi32.dll is removed and disabled, so that the report tool
 # takes its built-in layer. WINDOWS_REPORT --json and LINUX_REPORT --json run
 # on the same drives, before and after the host puts a disc into the empty
-# drive; check_wine_report.py compares them drive by drive.
+# drive; check_wine_report.py compares them drive by drive. Then the host
+# plugs a drive holding a DVD-sized image into the virtio-scsi adapter (G:,
+# the guest's sr3) and WINDOWS_REPORT --watch --json --drive G: watches it
+# while the host changes the disc three times (each by hand: the tray stays
+# open a while, for Wine's opening of the sr node takes the drive's event
+# and unit attention), unplugs the drive and plugs it back; Ctrl+C (SIGINT,
+# which Wine turns into the console's control event) ends the watch.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -50,9 +56,14 @@ iso="$work/disc.iso"
 guest_disc_image "$iso" ORVANE_E2E "Orvane end-to-end test disc"
 disk="$work/disk.img"
 [ -f "$disk" ] || truncate -s 64M "$disk"
+dvd="$work/dvd.img"
+guest_dvd_image "$dvd"
 
 # --- The Wine prefix ---------------------------------------------------------------
-if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2>/dev/null)" ]; then
+# The drive letters and the guest's nodes they stand for; G: is the drive
+# that the host plugs in for the watch (absent until then).
+letters="d:sr0 e:sr1 f:sr2 g:sr3"
+if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2>/dev/null) $letters" ]; then
   say "making the Wine prefix"
   rm -rf "$prefix"
   mkdir -p "$prefix"
@@ -62,8 +73,8 @@ if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2
     # Wine's own stub answers that there is no adapter.
     rm -f "$prefix/drive_c/windows/system32/wnaspi32.dll" "$prefix/drive_c/windows/syswow64/wnaspi32.dll"
     cd "$prefix/dosdevices"
-    rm -f d: d:: e: e:: f: f::
-    for pair in d:sr0 e:sr1 f:sr2; do
+    rm -f d: d:: e: e:: f: f:: g: g::
+    for pair in $letters; do
       letter="${pair%%:*}" node="${pair#*:}"
       ln -s /tmp "$letter:"
       ln -s "/dev/$node" "$letter::"
@@ -71,7 +82,7 @@ if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2
     done
     wineserver -w
   )
-  wine --version 2>/dev/null > "$prefix/ready"
+  echo "$(wine --version 2>/dev/null) $letters" > "$prefix/ready"
 fi
 
 # --- The programs ----------------------------------------------------------------
@@ -82,7 +93,7 @@ x86_64-w64-mingw32-strip --strip-debug -o "$work/bin/orvane-report.exe" "$window
 windows_report="$work/bin/orvane-report.exe"
 
 # --- The initramfs ---------------------------------------------------------------
-stamp="$( (sha256sum "$here/init-wine.sh" "$here/init-start.sh" "$busybox" "$kdir/modules/order"; echo "$pkg $prefix $windows_report $linux_report") |
+stamp="$( (sha256sum "$here/init-wine.sh" "$here/init-start.sh" "$here/init-watch.sh" "$busybox" "$kdir/modules/order"; echo "$pkg $prefix $windows_report $linux_report") |
   sha256sum | cut -c1-16)"
 initrd="$work/initramfs-$stamp.cpio"
 if [ ! -f "$initrd" ]; then
@@ -93,7 +104,7 @@ if [ ! -f "$initrd" ]; then
   mkdir -p "$tree/bin" "$tree/modules"
   cp "$busybox" "$tree/bin/busybox"
   cp "$here/init-wine.sh" "$tree/init"
-  cp "$here/init-start.sh" "$tree/init-start.sh"
+  cp "$here/init-start.sh" "$here/init-watch.sh" "$tree/"
   chmod 755 "$tree/init"
   cp "$kdir"/modules/* "$tree/modules/"
   echo "$prefix $windows_report $linux_report" > "$tree/e2e.conf"
@@ -105,10 +116,13 @@ fi
 run="$(mktemp -d "$work/run.XXXXXX")"
 # Wine under software emulation needs -cpu max,-smap (QEMU 7.2's TCG faults
 # Wine's return from system calls otherwise) and about 2 GB of memory.
-guest_run "$run" "$iso" "$disk" "$initrd" 600 600 -cpu max,-smap -m 2048 \
+guest_boot "$run" "$iso" "$disk" "$initrd" -cpu max,-smap -m 2048 \
   -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
-say "boot, seven reports and power-off: $elapsed s"
+guest_change_medium "$iso" 600
+guest_watch "$iso" "$dvd" 600 120 8 by-hand
+guest_power_off 120
+say "boot, seven reports, the watch and power-off: $elapsed s"
 
 grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
 if ! python3 "$here/check_wine_report.py" "$run/reports.txt"; then

@@ -29,6 +29,7 @@ using ::testing::ElementsAre;
 struct FakeDrive {
   bool answersEvents = true;   // has GET EVENT STATUS NOTIFICATION
   bool answersTur = true;      // has TEST UNIT READY (every real drive does)
+  bool attentionOnEvents = false;  // GESN too answers a pending unit attention
   bool present = false;        // a disc is in
   int spinUp = 0;              // TEST UNIT READY answers "becoming ready" this many more times
   std::optional<std::uint8_t> refusal;  // the disc cannot be used: NOT READY with this ASC
@@ -75,6 +76,12 @@ class FakeManager final : public scsi::Wnaspi32 {
     if (it == drives.end() || it->second.gone) return scsi::SS_NO_DEVICE;
     FakeDrive& d = it->second;
     d.opcodes.push_back(b.CDBByte[0]);
+    if (b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION && d.answersEvents && d.attentionOnEvents &&
+        d.unitAttentions > 0) {
+      --d.unitAttentions;
+      Sense(b, 6, 0x28);
+      return scsi::SS_ERR;
+    }
     if (b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION && d.answersEvents) {
       // Answered whatever the unit attention; one event per command.
       const MediaEvent event = d.events.empty() ? MediaEvent::NoChange : d.events.front();
@@ -179,12 +186,16 @@ struct Rig {
 };
 
 TEST(WatchDecode, MediaStatusAndSense) {
-  const std::uint8_t newMedia[8] = {0, 6, 4, 0x10, 2, 2, 0, 0};
-  const MediaStatus m = DecodeMediaStatus(newMedia);
-  EXPECT_TRUE(m.answered);
-  EXPECT_EQ(m.event, MediaEvent::NewMedia);
-  EXPECT_TRUE(m.present);
-  EXPECT_FALSE(m.trayOpen);
+  // The descriptor's length counted from byte 2 (6, most drives) or after
+  // the header (4, QEMU's drives and the command's own definition).
+  for (const std::uint8_t length : {6, 4}) {
+    const std::uint8_t newMedia[8] = {0, length, 4, 0x10, 2, 2, 0, 0};
+    const MediaStatus m = DecodeMediaStatus(newMedia);
+    EXPECT_TRUE(m.answered) << int{length};
+    EXPECT_EQ(m.event, MediaEvent::NewMedia);
+    EXPECT_TRUE(m.present);
+    EXPECT_FALSE(m.trayOpen);
+  }
   // "No event available", another class, a header without descriptor.
   const std::uint8_t nea[8] = {0, 2, 0x84, 0x10, 2, 2, 0, 0};
   const std::uint8_t otherClass[8] = {0, 6, 2, 0x10, 2, 2, 0, 0};
@@ -279,6 +290,32 @@ TEST(Watch, DiscReportedAtStartIsNotReportedAgain) {
   rig.Drive(0, 2).events.push_back(MediaEvent::NewMedia);
   rig.Polls(3);
   EXPECT_THAT(rig.output->said, ElementsAre("1 report"));
+}
+
+// A disc swapped for another right after its report, in one step (a drive
+// that holds a single event flag gives only the new disc's event and unit
+// attention), is reported: the event is not taken for the first disc's.
+TEST(Watch, DiscSwappedRightAfterItsReportIsReported) {
+  Rig rig({{0, 1, false}});
+  rig.Polls(1);
+  rig.Drive(0, 1).Insert();
+  rig.Polls(1);
+  ASSERT_THAT(rig.output->said, ElementsAre("0 report"));
+  rig.Drive(0, 1).events.push_back(MediaEvent::NewMedia);
+  ++rig.Drive(0, 1).unitAttentions;
+  rig.Polls(2);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report", "0 report"));
+}
+
+// A unit attention that a drive puts before GET EVENT STATUS NOTIFICATION
+// finds the disc; the event queued behind it does not report it again.
+TEST(Watch, EventBehindAUnitAttentionDoesNotReportTwice) {
+  Rig rig({{0, 1, false}});
+  rig.Drive(0, 1).attentionOnEvents = true;
+  rig.Polls(1);
+  rig.Drive(0, 1).Insert();
+  rig.Polls(3);
+  EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
 }
 
 TEST(Watch, TwoDrivesChangingAtOnceAreReportedInOrder) {

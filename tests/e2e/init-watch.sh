@@ -1,0 +1,62 @@
+# shellcheck shell=sh
+# Sourced by the /init of each end-to-end initramfs: the watch over a stack
+# of discs. The caller sets out (the reports' serial port).
+#
+# watch_run SIGNAL NODE STDOUT STDERR COMMAND...: waits for the host to plug
+# the watch's drive in (it answers "go" on the console), waits for its NODE,
+# starts COMMAND (the watch, its output into the files STDOUT and STDERR)
+# and tells on the console each new line of the output ("e2e: watch lines
+# N") and of the messages ("e2e: watch said ..."), which is what the host
+# waits for between its changes. When the host answers "stop" it sends
+# SIGNAL to the watch and writes the output, the messages and the exit
+# status to $out as the run "watch".
+watch_run() {
+  signal="$1" node="$2" wout="$3" werr="$4"
+  shift 4
+  echo "e2e: waiting for the watch drive"
+  read -r answer
+  t=0
+  while [ ! -e "$node" ] && [ "$t" -lt 600 ]; do
+    sleep 0.1
+    t=$((t + 1))
+  done
+  [ -e "$node" ] || echo "e2e: $node did not appear"
+  echo "e2e: $node there at $(cut -d' ' -f1 /proc/uptime) s"
+  : > "$wout"
+  : > "$werr"
+  "$@" > "$wout" 2> "$werr" &
+  watch_pid=$!
+  watch_tell "$watch_pid" &
+  teller=$!
+  read -r answer
+  echo "e2e: host said $answer"
+  kill "-$signal" "$watch_pid"
+  wait "$watch_pid"
+  rc=$?
+  kill "$teller" 2>/dev/null
+  wait "$teller" 2>/dev/null
+  echo "@@@ run watch" > "$out"
+  cat "$wout" > "$out"
+  echo "@@@ stderr watch" > "$out"
+  cat "$werr" > "$out"
+  echo "@@@ rc watch $rc" > "$out"
+  echo "e2e: watch ended with $rc at $(cut -d' ' -f1 /proc/uptime) s"
+}
+
+# watch_tell PID: while PID runs, tells of the new lines in $wout and $werr.
+watch_tell() {
+  told_out=0 told_err=0
+  while kill -0 "$1" 2>/dev/null; do
+    lines=$(wc -l < "$wout")
+    if [ "$lines" != "$told_out" ]; then
+      told_out=$lines
+      echo "e2e: watch lines $lines at $(cut -d' ' -f1 /proc/uptime) s"
+    fi
+    lines=$(wc -l < "$werr")
+    if [ "$lines" != "$told_err" ]; then
+      sed -n "$((told_err + 1)),${lines}p" "$werr" | sed 's/^/e2e: watch said /'
+      told_err=$lines
+    fi
+    sleep 0.2
+  done
+}
