@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the binary seed inputs of fuzz_disc_steps, fuzz_discovery and fuzz_spti into
+"""Writes the binary seed inputs of fuzz_disc_steps, fuzz_discovery, fuzz_media_id and fuzz_spti into
 corpus/. The layouts are those the targets' headers describe. Run again after
 changing a layout; the bus_file seeds are plain JSON files kept by hand."""
 import hashlib
@@ -151,7 +151,126 @@ SPTI_SEEDS = [
 ]
 
 
+# The media ID step's answers, laid out as DVD and BD drives send them (the
+# fixtures of the step's unit tests): GET CONFIGURATION, READ DISC STRUCTURE
+# DVD formats 00h, 11h, 0Eh and BD format 00h, GET PERFORMANCE; a reply is
+# at most 255 bytes long.
+def put(b, at, text):
+    b[at:at + len(text)] = text.encode("latin-1")
+
+
+def configuration(profile):
+    b = bytearray(8)
+    b[3] = 4
+    b[6:8] = profile.to_bytes(2, "big")
+    return bytes(b)
+
+
+def dvd_physical(book_and_version, layers, plus_id="", plus_type=""):
+    b = bytearray(36)
+    b[1] = 0x22
+    b[4] = book_and_version
+    b[5] = 0x0F
+    b[6] = ((layers - 1) << 5) | 0x01
+    put(b, 23, plus_id)
+    put(b, 31, plus_type)
+    return bytes(b)
+
+
+def dvd_plus_adip(ident="RICOHJPN", media_type="R01", revision=2):
+    b = bytearray(36)
+    b[1] = 0x22
+    b[4] = 0xA1
+    b[5] = 0x0F
+    put(b, 23, ident)
+    put(b, 31, media_type)
+    b[34] = revision
+    return bytes(b)
+
+
+def dvd_minus_pre_recorded(name1="MCC 03", name2="RG20"):
+    b = bytearray(40)
+    b[1] = 0x26
+    b[4], b[12], b[20], b[28], b[36] = 1, 2, 3, 4, 5
+    put(b, 21, name1)
+    put(b, 29, name2)
+    return bytes(b)
+
+
+def bd_disc_information(ident="VERBAT", media_type="IMe", revision=0):
+    b = bytearray(116)
+    b[0], b[1] = 0x10, 0x02
+    put(b, 4, "DI")
+    b[6], b[7] = 1, 0x08
+    put(b, 12, "BDR")
+    put(b, 104, ident)
+    put(b, 110, media_type)
+    b[115] = revision
+    return bytes(b)
+
+
+def write_speeds(speeds, counted=None):
+    b = bytearray(8 + 16 * len(speeds))
+    b[0:4] = (4 + 16 * (len(speeds) if counted is None else counted)).to_bytes(4, "big")
+    for i, speed in enumerate(speeds):
+        b[8 + 16 * i + 12:8 + 16 * i + 16] = speed.to_bytes(4, "big")
+    return bytes(b)
+
+
+class Raw(bytes):
+    """A reply given whole, kind byte first."""
+
+
+def answer(data):
+    if isinstance(data, Raw):
+        return bytes(data)
+    return reply(DATA, data.hex()) if data is not None else ILLEGAL
+
+
+def media(config, physical=None, adip=None, pre_recorded=None, bd=None, performance=None, rest=b""):
+    return b"".join(answer(a) for a in (config, physical, adip, pre_recorded, bd, performance)) + rest
+
+
+SPEEDS = write_speeds([16620, 11080, 5540])
+MEDIA_ID_SEEDS = [
+    media(configuration(0x1B), dvd_physical(0xA1, 1), dvd_plus_adip(), performance=SPEEDS,
+          rest=dvd_plus_adip()),
+    media(configuration(0x1B), dvd_physical(0xA1, 1, "YUDEN000", "T02"), performance=SPEEDS),
+    media(configuration(0x2B), adip=dvd_plus_adip("MKM", "001", 0)),
+    # An ADIP that is no ID: the physical format's copy.
+    media(configuration(0x1B), dvd_physical(0xA1, 1, "CMC MAG", "M01"), dvd_plus_adip("\xff\xff\xff")),
+    media(configuration(0x11), dvd_physical(0x25, 1), dvd_plus_adip(), dvd_minus_pre_recorded(),
+          performance=write_speeds([22160]), rest=dvd_minus_pre_recorded()),
+    media(configuration(0x10), dvd_physical(0x01, 1), None, dvd_minus_pre_recorded("TYG02", "")),
+    media(configuration(0x10), dvd_physical(0x01, 2)),
+    media(configuration(0x41), bd=bd_disc_information(), performance=write_speeds([17980, 8990]),
+          rest=bd_disc_information()),
+    media(configuration(0x41), bd=b"\0" * 4 + bd_disc_information()[4:]),
+    media(configuration(0x08), rest=configuration(0x08)),
+    media(configuration(0x51)),
+    media(configuration(0)),
+    media(None),
+    # GET PERFORMANCE: fifteen descriptors (the most a reply holds here), a
+    # length that counts more than were sent, one speed of zero.
+    media(configuration(0x1A), dvd_physical(0xA2, 1, "RICOHJPN", "W11"),
+          performance=write_speeds([1385 * (i + 1) for i in range(15)]), rest=write_speeds([4155] * 20)),
+    media(configuration(0x1B), dvd_physical(0xA1, 1), dvd_plus_adip(), performance=write_speeds([5540], counted=40)),
+    media(configuration(0x1B), performance=write_speeds([0])),
+    # Short answers: a header without its profile, a physical format and an
+    # ADIP that end before the ID, a BD answer that ends inside the DI unit,
+    # a performance header without descriptors; and other failures.
+    media(configuration(0x1B)[:6], dvd_physical(0xA1, 1)[:7], dvd_plus_adip()[:27], performance=SPEEDS[:8]),
+    media(configuration(0x41), bd=bd_disc_information()[:108], performance=SPEEDS[:20], rest=b"\x00\x00\x00"),
+    media(configuration(0x11), dvd_physical(0x25, 1)[:5], None, dvd_minus_pre_recorded()[:25]),
+    media(configuration(0x1B))[:-3],
+    media(configuration(0x1B), Raw(reply(ERROR)), Raw(reply(ABORTED)), Raw(reply(LACKS)), Raw(reply(LACKS)),
+          Raw(reply(SENSE, "70 00 02 00 00 00 00 0a 00 00 00 00 3a 00"))),
+    media(Raw(reply(ABORTED))),
+]
+
+
 def write(folder, seeds):
+    os.makedirs(os.path.join(HERE, "corpus", folder), exist_ok=True)
     for seed in seeds:
         name = hashlib.sha1(seed).hexdigest()
         with open(os.path.join(HERE, "corpus", folder, name), "wb") as f:
@@ -160,4 +279,5 @@ def write(folder, seeds):
 
 write("disc_steps", DISC_SEEDS)
 write("discovery", DISCOVERY_SEEDS)
+write("media_id", MEDIA_ID_SEEDS)
 write("spti", SPTI_SEEDS)

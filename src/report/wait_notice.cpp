@@ -19,6 +19,9 @@ std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
     case scsi::READ_DISC_INFORMATION: return "READ DISC INFORMATION";
     case scsi::READ_TOC_PMA_ATIP: return "READ TOC/PMA/ATIP";
     case scsi::GET_EVENT_STATUS_NOTIFICATION: return "GET EVENT STATUS NOTIFICATION";
+    case scsi::GET_CONFIGURATION: return "GET CONFIGURATION";
+    case scsi::READ_DISC_STRUCTURE: return "READ DISC STRUCTURE";
+    case scsi::GET_PERFORMANCE: return "GET PERFORMANCE";
     default: return fmt::format("command {:02X}h", block.CDBByte[0]);
   }
 }

@@ -192,6 +192,10 @@ TEST(WaitNotice, NamesTheDriveAndTheCommand) {
       // The watch's polls.
       {0, 1, scsi::TEST_UNIT_READY, 0, "Waiting for [0:1] (TEST UNIT READY)\u2026"},
       {0, 1, scsi::GET_EVENT_STATUS_NOTIFICATION, 0, "Waiting for [0:1] (GET EVENT STATUS NOTIFICATION)\u2026"},
+      // The media ID step's.
+      {2, 3, scsi::GET_CONFIGURATION, 0, "Waiting for [2:3] (GET CONFIGURATION)\u2026"},
+      {2, 3, scsi::READ_DISC_STRUCTURE, 0, "Waiting for [2:3] (READ DISC STRUCTURE)\u2026"},
+      {2, 3, scsi::GET_PERFORMANCE, 0, "Waiting for [2:3] (GET PERFORMANCE)\u2026"},
       {0, 0, 0xBE, 0, "Waiting for [0:0] (command BEh)\u2026"},
   };
   for (const Case& c : cases) {

@@ -305,6 +305,40 @@ TEST_F(SptiManagerExec, SendsTheCdbDataInThroughTheDrivesLetter) {
   EXPECT_EQ(system.openHandles, 0);
 }
 
+// The DVD and BD commands are 12 bytes long: every byte of the CDB and its
+// length reach the port, a 10-byte CDB stays 10 bytes, and the answer comes
+// back into the caller's buffer.
+TEST_F(SptiManagerExec, CarriesTenAndTwelveByteCdbsWhole) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> cdb;
+    int transferLength;
+  };
+  const Case cases[] = {
+      {"READ DISC STRUCTURE, ADIP", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 36},
+      {"READ DISC STRUCTURE, AGID and control set", {0xAD, 0, 0, 0, 0, 0, 0, 0x0E, 0, 0x28, 0x40, 0x80}, 40},
+      {"GET PERFORMANCE", {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x03, 0}, 264},
+      {"GET CONFIGURATION", {0x46, 0x01, 0, 0, 0, 0, 0, 0, 0x08, 0}, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    system.requests.clear();
+    system.answers.push_back([](SptiPassThrough& r) {
+      for (std::uint32_t i = 0; i < r.dataLength; ++i) r.data[i] = static_cast<std::uint8_t>(0x40 + i);
+      return 0u;
+    });
+    const ScsiRequest r = ExecScsiRequest(manager, 0, 2, c.cdb, static_cast<int>(c.cdb.size()), c.transferLength);
+    EXPECT_TRUE(r.Succeeded());
+    ASSERT_EQ(system.requests.size(), 1u);
+    const SptiPassThrough& sent = system.requests[0];
+    EXPECT_EQ(sent.cdbLength, c.cdb.size());
+    EXPECT_THAT(std::vector(sent.cdb.begin(), sent.cdb.begin() + sent.cdbLength), ::testing::ElementsAreArray(c.cdb));
+    EXPECT_EQ(sent.dataLength, static_cast<std::uint32_t>(c.transferLength));
+    for (int i = 0; i < c.transferLength; ++i)
+      EXPECT_EQ(r.DataBuffer()[i], static_cast<std::uint8_t>(0x40 + i)) << "byte " << i;
+  }
+}
+
 TEST_F(SptiManagerExec, OutcomeMapping) {
   struct Case {
     const char* name;

@@ -1,0 +1,91 @@
+// A request block goes to an installed ASPI library as the program filled it:
+// the test library, loaded with LoadLibrary under Wine, answers from a bus
+// whose replies are keyed by whole CDBs, so a CDB that reached it cut short
+// or padded out meets another reply than the one it was sent for.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scsi/aspi.h"
+#include "scsi/windows/aspi_library.h"
+
+namespace orvane::scsi {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A drive whose every DVD command answers with data only when the CDB is
+// exactly as sent; a CDB one byte longer or shorter gets ILLEGAL REQUEST.
+constexpr const char* kBus = R"({"adapters": [{"devices": [{"target": 0, "inquiry": {"data": "05"}, "commands": {
+  "ad 00 00 00 00 00 00 11 00 24":          {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
+  "ad 00 00 00 00 00 00 11 00 24 00 00":    {"data": "00 22 00 00 a1 0f"},
+  "ad 00 00 00 00 00 00 11 00 24 00 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
+  "ac 00 00 00 00 00 00 00 00 10 03 00":    {"data": "00 00 00 24 00 00"},
+  "ac 00 00 00 00 00 00 00 00 10 03 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
+  "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"},
+  "46 01 00 00 00 00 00 00 08 00 00":       {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"}
+}}]}]})";
+
+// A Unix path of the build, as Wine's drive Z: shows it.
+std::string WinePath(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path.front() == '\\' ? "Z:" + path : path;
+}
+
+// The test library on that bus. It reads ORVANE_SIM_BUS at its first call,
+// so the bus is in place before the library is loaded.
+std::unique_ptr<AspiLibrary> LibraryOnTheBus() {
+  const fs::path file = fs::temp_directory_path() / "orvane-aspi-cdb-bus.json";
+  std::ofstream(file) << kBus;
+  if (_putenv_s("ORVANE_SIM_BUS", file.string().c_str()) != 0) return nullptr;
+  return AspiLibrary::Load(WinePath(ORVANE_TEST_ASPI_DLL));
+}
+
+TEST(AspiLibraryCdb, TenAndTwelveByteCdbsReachTheLibraryWhole) {
+  auto library = LibraryOnTheBus();
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(library->GetASPI32SupportInfo() & 0xFF, 1u);
+
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> cdb;
+    int cdbLength;
+    std::vector<std::uint8_t> answer;  // empty: ILLEGAL REQUEST expected
+  };
+  const Case cases[] = {
+      {"READ DISC STRUCTURE, ADIP", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 12, {0x00, 0x22, 0, 0, 0xA1, 0x0F}},
+      {"GET PERFORMANCE", {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x03, 0}, 12, {0, 0, 0, 0x24, 0, 0}},
+      {"GET CONFIGURATION", {0x46, 0x01, 0, 0, 0, 0, 0, 0, 0x08, 0}, 10, {0, 0, 0, 4, 0, 0, 0, 0x1B}},
+      // The bus tells the lengths apart: the same bytes said to be 10 or 13
+      // long meet ILLEGAL REQUEST.
+      {"READ DISC STRUCTURE given as 10 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 10, {}},
+      {"READ DISC STRUCTURE given as 13 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0, 0}, 13, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ScsiRequest r = ExecScsiRequest(*library, 0, 0, c.cdb, c.cdbLength, 36);
+    const SRB_ExecSCSICmd& b = r.RequestBlock();
+    if (c.answer.empty()) {
+      EXPECT_EQ(b.SRB_Status, SS_ERR);
+      EXPECT_EQ(r.SenseKey(), 0x05);
+      continue;
+    }
+    EXPECT_EQ(b.SRB_Status, SS_COMP);
+    EXPECT_THAT(std::vector(r.DataBuffer().begin(), r.DataBuffer().begin() + static_cast<std::ptrdiff_t>(c.answer.size())),
+                ::testing::ElementsAreArray(c.answer));
+    // The library left the block's CDB as it was.
+    EXPECT_EQ(b.SRB_CDBLen, c.cdbLength);
+    EXPECT_THAT(std::vector(b.CDBByte, b.CDBByte + c.cdb.size()), ::testing::ElementsAreArray(c.cdb));
+  }
+}
+
+}  // namespace
+}  // namespace orvane::scsi
