@@ -1,7 +1,5 @@
 #include "report/watch.h"
 
-#include "report/watch_clock.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>

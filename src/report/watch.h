@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,6 +53,9 @@ struct LocalTime {
 std::string TextTime(const LocalTime& t);
 // ISO 8601 with the offset: "2026-12-17T06:30:12+01:00"
 std::string IsoTime(const LocalTime& t);
+// The local time of t with its offset from UTC, from the C library's view
+// of the time zone.
+LocalTime LocalTimeOf(std::time_t t);
 
 class WatchClock {
  public:

@@ -4,7 +4,6 @@
 // system shutting down). Each platform's build links its own.
 #pragma once
 
-#include <ctime>
 #include <memory>
 
 #include "report/watch.h"
@@ -15,9 +14,5 @@ namespace orvane::report {
 // stop requests no longer end the program at once but end the watch after
 // the report it is making.
 std::unique_ptr<WatchClock> MakeSystemWatchClock();
-
-// The local time of t with its offset from UTC, from the C library's view
-// of the time zone.
-LocalTime LocalTimeOf(std::time_t t);
 
 }  // namespace orvane::report
