@@ -4,16 +4,17 @@
 
 namespace orvane::report {
 
-std::string DriveName(std::string_view entry) {
-  const std::size_t open = entry.find('[');
-  const std::size_t close = entry.find(']');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::string(entry);
-  return std::string(entry.substr(close + 1));
+namespace {
+
+bool SameNameAndPlace(const scsi::DiskDevices& a, const scsi::DiskDevices& b) {
+  return a.DeviceName == b.DeviceName && a.HostAdapter == b.HostAdapter && a.TargetId == b.TargetId;
 }
 
-std::vector<std::optional<std::size_t>> FindWatchedDrives(const std::vector<ScannedDrive>& watched,
-                                                          const std::vector<ScannedDrive>& before,
-                                                          const std::vector<ScannedDrive>& now) {
+}  // namespace
+
+std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
+                                                          const scsi::CdromDrives& before,
+                                                          const scsi::CdromDrives& now) {
   std::vector<std::optional<std::size_t>> found(watched.size());
   std::vector<bool> taken(now.size(), false);
   const auto take = [&](std::size_t w, auto&& fits) {
@@ -25,11 +26,12 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const std::vector<Scan
     }
   };
   for (std::size_t w = 0; w < watched.size(); ++w)
-    take(w, [&](const ScannedDrive& d) { return d == watched[w]; });
+    take(w, [&](const scsi::DiskDevices& d) { return SameNameAndPlace(d, watched[w]); });
   for (std::size_t w = 0; w < watched.size(); ++w) {
     if (found[w]) continue;
-    take(w, [&](const ScannedDrive& d) {
-      return d.name == watched[w].name && std::find(before.begin(), before.end(), d) == before.end();
+    take(w, [&](const scsi::DiskDevices& d) {
+      return d.DeviceName == watched[w].DeviceName &&
+             std::none_of(before.begin(), before.end(), [&](const auto& b) { return SameNameAndPlace(b, d); });
     });
   }
   return found;

@@ -47,12 +47,6 @@ DriveReport ReportSession::Info(int index) {
   return drive;
 }
 
-std::pair<int, int> ReportSession::Place(int index) const {
-  if (index < 0 || static_cast<std::size_t>(index) >= program_.cdromDrives.size()) return {-1, -1};
-  const scsi::DiskDevices& drive = program_.cdromDrives[static_cast<std::size_t>(index)];
-  return {drive.HostAdapter, drive.TargetId};
-}
-
 void ReportSession::Rescan() {
   app::HeadlessForm scan;
   try {

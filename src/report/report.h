@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "app/handlers.h"
@@ -55,8 +54,8 @@ class ReportSession {
   // The INFO command on entry `index`, as if the user selected it and
   // pressed INFO.
   DriveReport Info(int index);
-  // The adapter and target of entry `index`.
-  std::pair<int, int> Place(int index) const;
+  // The scan's record of each entry, in the same order: its place and name.
+  const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are.

@@ -162,7 +162,8 @@ void Watch::Run() {
 }
 
 void Watch::PollAll() {
-  const bool anyGone = std::any_of(state_.begin(), state_.end(), [](const State& s) { return s.gone || s.lost; });
+  // A drive lost by a scan is gone too.
+  const bool anyGone = std::any_of(state_.begin(), state_.end(), [](const State& s) { return s.gone; });
   if (!anyGone) {
     passesSinceRelocation_ = 0;
   } else if (++passesSinceRelocation_ >= kRelocatePasses) {

@@ -10,25 +10,16 @@ WatchPrinter::WatchPrinter(ReportSession& session, std::vector<int> entries, Wat
       json_(json),
       out_(std::move(out)),
       err_(std::move(err)) {
-  lastScan_ = Scan();
+  lastScan_ = session_.Scanned();
   for (const int entry : entries_) {
     lastEntries_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
     watched_.push_back(lastScan_[static_cast<std::size_t>(entry)]);
   }
 }
 
-std::vector<ScannedDrive> WatchPrinter::Scan() const {
-  std::vector<ScannedDrive> out;
-  for (std::size_t i = 0; i < session_.Entries().size(); ++i) {
-    const auto [ha, target] = session_.Place(static_cast<int>(i));
-    out.push_back({DriveName(session_.Entries()[i]), ha, target});
-  }
-  return out;
-}
-
 std::vector<std::optional<std::pair<int, int>>> WatchPrinter::Relocate() {
   session_.Rescan();
-  const std::vector<ScannedDrive> now = Scan();
+  const scsi::CdromDrives& now = session_.Scanned();
   const auto found = FindWatchedDrives(watched_, lastScan_, now);
   std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -39,7 +30,7 @@ std::vector<std::optional<std::pair<int, int>>> WatchPrinter::Relocate() {
     entries_[i] = static_cast<int>(*found[i]);
     watched_[i] = now[*found[i]];
     lastEntries_[i] = session_.Entries()[*found[i]];
-    places[i] = std::pair{watched_[i].hostAdapter, watched_[i].targetId};
+    places[i] = std::pair<int, int>{watched_[i].HostAdapter, watched_[i].TargetId};
   }
   lastScan_ = now;
   return places;

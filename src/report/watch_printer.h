@@ -47,14 +47,12 @@ class WatchPrinter final : public WatchOutput {
   void Say(std::size_t drive, std::string_view what, bool textOnly);
   void Write(const Sink& sink, std::string_view text);
 
-  // Each entry's drive name and place, in the session's order.
-  std::vector<ScannedDrive> Scan() const;
 
   ReportSession& session_;
   std::vector<int> entries_;  // -1: not found by the last scan
   std::vector<std::string> lastEntries_;  // each watched drive's entry as last found
-  std::vector<ScannedDrive> watched_;  // each watched drive's name and place as last found
-  std::vector<ScannedDrive> lastScan_;
+  scsi::CdromDrives watched_;  // each watched drive's name and place as last found
+  scsi::CdromDrives lastScan_;
   WatchClock& clock_;
   bool json_;
   Sink out_;

@@ -2,27 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace orvane::report {
 namespace {
 
-TEST(DriveName, TextAfterThePlace) {
-  EXPECT_EQ(DriveName(" [3:0]  QEMU     QEMU CD-ROM      2.5+"), "  QEMU     QEMU CD-ROM      2.5+");
-  EXPECT_EQ(DriveName(" [12:15]"), "");
-  // Device text may hold brackets of its own: only the first pair is the place.
-  EXPECT_EQ(DriveName(" [0:1]  ACME [X] DRIVE"), "  ACME [X] DRIVE");
-  EXPECT_EQ(DriveName("no place"), "no place");
+scsi::DiskDevices Drive(const char* name, std::uint16_t ha, std::uint16_t target) {
+  scsi::DiskDevices d;
+  d.HostAdapter = ha;
+  d.TargetId = target;
+  d.DeviceType = 5;
+  d.DeviceName = name;
+  return d;
 }
 
 TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
-  const ScannedDrive a10{"A", 1, 0}, a20{"A", 2, 0}, a22{"A", 2, 2}, b30{"B", 3, 0}, b40{"B", 4, 0}, b41{"B", 4, 1};
+  const scsi::DiskDevices a10 = Drive("A", 1, 0), a20 = Drive("A", 2, 0), a22 = Drive("A", 2, 2), b30 = Drive("B", 3, 0),
+                          b40 = Drive("B", 4, 0), b41 = Drive("B", 4, 1);
   using Found = std::vector<std::optional<std::size_t>>;
   struct Case {
     const char* what;
-    std::vector<ScannedDrive> watched, before, now;
+    scsi::CdromDrives watched, before, now;
     Found found;
   };
   const Case cases[] = {
