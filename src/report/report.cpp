@@ -6,6 +6,7 @@
 
 #include "common/latin1.h"
 #include "disc/steps.h"
+#include "report/relocation.h"
 
 namespace orvane::report {
 
@@ -56,6 +57,12 @@ void ReportSession::Rescan() {
   }
   form_.drives = scan.drives;
   form_.selected.reset();
+}
+
+std::vector<std::optional<std::size_t>> ReportSession::Relocate(const scsi::CdromDrives& watched) {
+  const scsi::CdromDrives before = program_.cdromDrives;
+  Rescan();
+  return FindWatchedDrives(watched, before, program_.cdromDrives);
 }
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {

@@ -3,6 +3,7 @@
 // selected each in turn and pressed INFO.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "app/handlers.h"
 #include "app/headless_form.h"
 #include "disc/media_id.h"
+#include "scsi/discovery.h"
 #include "scsi/drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
@@ -60,6 +62,10 @@ class ReportSession {
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are.
   void Rescan();
+  // Scans the bus again and finds in it each drive of `watched` (records of
+  // an earlier scan): the index of its entry now, nullopt where it is not
+  // found (see FindWatchedDrives).
+  std::vector<std::optional<std::size_t>> Relocate(const scsi::CdromDrives& watched);
 
  private:
   app::Program program_;

@@ -6,15 +6,13 @@
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "report/relocation.h"
 #include "report/report.h"
 #include "report/watch.h"
+#include "report/watch_clock.h"
+#include "report/watched_drives.h"
 
 namespace orvane::report {
 
@@ -23,8 +21,8 @@ class WatchPrinter final : public WatchOutput {
   // Writes a block; false when it could not be written.
   using Sink = std::function<bool(std::string_view)>;
 
-  // entries: the drop-down entry of each watched drive, by the watch's index.
-  WatchPrinter(ReportSession& session, std::vector<int> entries, WatchClock& clock, bool json, Sink out, Sink err);
+  WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json, Sink out,
+               Sink err);
 
   // Text: the status log. JSON: {"status_log", "info_enabled"}.
   void Listing(const BusReport& report);
@@ -38,21 +36,18 @@ class WatchPrinter final : public WatchOutput {
   void Back(std::size_t drive) override;
   void Unwatchable(std::size_t drive) override;
   bool Broken() const override { return broken_; }
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override;
 
  private:
   void Print(const DriveReport& report);
-  // A short line about a drive: in text mode on the output after the time,
-  // in JSON mode on the error output, which is not JSON.
-  void Say(std::size_t drive, std::string_view what, bool textOnly);
+  // A short line about a drive after the time, in text mode only: JSON
+  // Lines carry reports alone.
+  void Note(std::size_t drive, std::string_view what);
+  // The same, and in JSON mode on the error output, which is not JSON.
+  void Warn(std::size_t drive, std::string_view what);
   void Write(const Sink& sink, std::string_view text);
 
-
   ReportSession& session_;
-  std::vector<int> entries_;  // -1: not found by the last scan
-  std::vector<std::string> lastEntries_;  // each watched drive's entry as last found
-  scsi::CdromDrives watched_;  // each watched drive's name and place as last found
-  scsi::CdromDrives lastScan_;
+  const WatchedDrives& drives_;
   WatchClock& clock_;
   bool json_;
   Sink out_;

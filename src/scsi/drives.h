@@ -1,6 +1,6 @@
 // The drives a program binds: a manager and the platform calls its
 // installation check makes, from one place. Each platform's build links its
-// own MakeRealDriveManager for this machine's own drives (the kernel's SCSI
+// own MakeRealDrives for this machine's own drives (the kernel's SCSI
 // pass-through on Linux; on Windows the installed ASPI library or the
 // built-in pass-through layer); MakeSimulatedDrives (sim/) binds a simulated
 // bus the same way.
@@ -47,6 +47,6 @@ class Drives {
 };
 
 // This machine's own drives.
-std::unique_ptr<Drives> MakeRealDriveManager();
+std::unique_ptr<Drives> MakeRealDrives();
 
 }  // namespace orvane::scsi

@@ -1,5 +1,7 @@
 #include "report/watch.h"
 
+#include "report/drive_answers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include "report/report.h"
 #include "report/watch_printer.h"
+#include "report/watched_drives.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/opcodes.h"
 #include "scsi/sim/simulated_manager.h"
@@ -117,7 +120,7 @@ class FakeManager final : public scsi::Wnaspi32 {
   }
 };
 
-class FakeClock final : public WatchClock {
+class FakeClock final : public WatchClock, public StopSignals {
  public:
   TimePoint Now() override { return now; }
   LocalTime LocalNow() override { return {}; }
@@ -126,7 +129,7 @@ class FakeClock final : public WatchClock {
     if (until > now) now = until;
     if (onWait) onWait();
   }
-  bool StopRequested() override { return stop; }
+  bool Requested() override { return stop; }
 
   TimePoint now{};
   bool stop = false;
@@ -137,7 +140,7 @@ class FakeClock final : public WatchClock {
 // What the watch said, one text per event; a report "reads" the disc when
 // the drive holds a ready disc and no unit attention is left for READ
 // CAPACITY to meet.
-class FakeOutput final : public WatchOutput {
+class FakeOutput final : public WatchOutput, public DriveLocator {
  public:
   FakeOutput(FakeManager& manager, std::vector<std::pair<int, int>> addresses)
       : manager_(manager), addresses_(std::move(addresses)) {}
@@ -183,7 +186,7 @@ struct Rig {
       addresses.emplace_back(w.hostAdapter, w.targetId);
     }
     output.emplace(manager, addresses);
-    watch.emplace(manager, clock, *output, std::move(watched));
+    watch.emplace(manager, clock, clock, *output, *output, std::move(watched));
   }
   FakeDrive& Drive(int ha, int target) { return manager.drives.at({ha, target}); }
   void Polls(int n) {
@@ -205,7 +208,6 @@ TEST(WatchDecode, MediaStatusAndSense) {
     EXPECT_TRUE(m.answered) << int{length};
     EXPECT_EQ(m.event, MediaEvent::NewMedia);
     EXPECT_TRUE(m.present);
-    EXPECT_FALSE(m.trayOpen);
   }
   // "No event available", another class, a header without descriptor.
   const std::uint8_t nea[8] = {0, 2, 0x84, 0x10, 2, 2, 0, 0};
@@ -246,7 +248,7 @@ TEST(Watch, InsertEjectReplaceOnBothKindsOfDrive) {
     rig.Polls(3);
     EXPECT_THAT(rig.output->said, ElementsAre());
     EXPECT_EQ(rig.watch->UsesEvents(0), events);
-    EXPECT_EQ(rig.watch->DiscState(0), Watch::Disc::Empty);
+    EXPECT_EQ(rig.watch->State(0), DriveState::Empty);
 
     d.Insert(2);
     rig.Polls(1);
@@ -410,7 +412,7 @@ TEST(Watch, DriveThatGoesAwayIsToldOnceAndWatchedAgainWhenBack) {
   d.gone = true;
   rig.Polls(3);
   EXPECT_THAT(rig.output->said, ElementsAre("0 gone"));
-  EXPECT_TRUE(rig.watch->IsGone(0));
+  EXPECT_EQ(rig.watch->State(0), DriveState::Gone);
   // Back with a disc (and the unit attention of its power-on): the disc is
   // reported.
   d.gone = false;
@@ -470,7 +472,7 @@ TEST(Watch, DriveWithoutTestUnitReadyIsLeftAndTheWatchEnds) {
   rig.Drive(0, 1).answersTur = false;
   rig.watch->Run();
   EXPECT_THAT(rig.output->said, ElementsAre("0 unwatchable"));
-  EXPECT_FALSE(rig.watch->Watching(0));
+  EXPECT_EQ(rig.watch->State(0), DriveState::Unwatchable);
 }
 
 // Passes start a second apart; a stop asked during a report ends the watch
@@ -502,8 +504,9 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
   const BusReport listing = session.StartUp();
   FakeClock clock;
   std::string out;
+  WatchedDrives drives(session, {0});
   WatchPrinter printer(
-      session, {0}, clock, false,
+      session, drives, clock, false,
       [&](std::string_view text) {
         out += text;
         return true;
@@ -512,7 +515,7 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
   printer.Listing(listing);
   const DriveReport first = printer.ReportNow(0);
   EXPECT_FALSE(DiscWasRead(first));
-  Watch watch(sim, clock, printer, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
+  Watch watch(sim, clock, clock, printer, drives, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
   int passes = 0;
   clock.onWait = [&] { clock.stop = ++passes == 12; };
   watch.Run();

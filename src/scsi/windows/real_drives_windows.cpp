@@ -54,6 +54,6 @@ class WindowsRealDrives final : public Drives {
 
 }  // namespace
 
-std::unique_ptr<Drives> MakeRealDriveManager() { return std::make_unique<WindowsRealDrives>(); }
+std::unique_ptr<Drives> MakeRealDrives() { return std::make_unique<WindowsRealDrives>(); }
 
 }  // namespace orvane::scsi

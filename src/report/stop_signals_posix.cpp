@@ -8,29 +8,25 @@
 #include <cerrno>
 #include <chrono>
 
-#include "report/watch_clock.h"
+#include "report/stop_signals.h"
 
 namespace orvane::report {
 
 namespace {
 
-class PosixWatchClock final : public WatchClock {
+class PosixStopSignals final : public StopSignals {
  public:
-  PosixWatchClock() {
+  PosixStopSignals() {
     sigemptyset(&stops_);
     sigaddset(&stops_, SIGINT);
     sigaddset(&stops_, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stops_, nullptr);
   }
 
-  TimePoint Now() override { return std::chrono::steady_clock::now(); }
-
-  LocalTime LocalNow() override { return LocalTimeOf(std::time(nullptr)); }
-
-  void WaitUntil(TimePoint until) override {
+  void WaitUntil(WatchClock::TimePoint until) override {
     while (!stop_) {
-      const auto left = until - Now();
-      if (left <= TimePoint::duration::zero()) return;
+      const auto left = until - std::chrono::steady_clock::now();
+      if (left <= WatchClock::TimePoint::duration::zero()) return;
       const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
       const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
       const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
@@ -39,7 +35,7 @@ class PosixWatchClock final : public WatchClock {
     }
   }
 
-  bool StopRequested() override {
+  bool Requested() override {
     if (!stop_) {
       sigset_t pending;
       sigemptyset(&pending);
@@ -59,6 +55,6 @@ class PosixWatchClock final : public WatchClock {
 
 }  // namespace
 
-std::unique_ptr<WatchClock> MakeSystemWatchClock() { return std::make_unique<PosixWatchClock>(); }
+std::unique_ptr<StopSignals> MakeSystemStopSignals() { return std::make_unique<PosixStopSignals>(); }
 
 }  // namespace orvane::report

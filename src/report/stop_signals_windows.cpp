@@ -8,7 +8,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "report/watch_clock.h"
+#include "report/stop_signals.h"
 
 namespace orvane::report {
 
@@ -29,35 +29,31 @@ BOOL WINAPI OnConsoleEvent(DWORD type) {
   return TRUE;
 }
 
-class WindowsWatchClock final : public WatchClock {
+class WindowsStopSignals final : public StopSignals {
  public:
-  WindowsWatchClock() {
+  WindowsStopSignals() {
     g_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     g_doneEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
   }
-  ~WindowsWatchClock() override {
+  ~WindowsStopSignals() override {
     // The report is written: a handler waiting for it may let Windows go on.
     SetEvent(g_doneEvent);
   }
 
-  TimePoint Now() override { return std::chrono::steady_clock::now(); }
-
-  LocalTime LocalNow() override { return LocalTimeOf(std::time(nullptr)); }
-
-  void WaitUntil(TimePoint until) override {
+  void WaitUntil(WatchClock::TimePoint until) override {
     while (!g_stop.load()) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Now());
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0) return;
       WaitForSingleObject(g_stopEvent, static_cast<DWORD>(left.count()));
     }
   }
 
-  bool StopRequested() override { return g_stop.load(); }
+  bool Requested() override { return g_stop.load(); }
 };
 
 }  // namespace
 
-std::unique_ptr<WatchClock> MakeSystemWatchClock() { return std::make_unique<WindowsWatchClock>(); }
+std::unique_ptr<StopSignals> MakeSystemStopSignals() { return std::make_unique<WindowsStopSignals>(); }
 
 }  // namespace orvane::report
