@@ -86,24 +86,24 @@ void Watch::Poll(std::size_t i) {
   }
 }
 
+bool Watch::Settled(std::size_t i, const MediaStatus& media) const {
+  if (media.event != MediaEvent::NoChange) return false;
+  const DriveState state = drives_[i].state;
+  return (state == DriveState::Reported && media.present) || (state == DriveState::Empty && !media.present);
+}
+
 void Watch::PollEvents(std::size_t i) {
   Drive& d = drives_[i];
   const auto request = scsi::ExecScsiRequest(aspi_, d.place.hostAdapter, d.place.targetId, kEventStatusCdb,
                                              static_cast<int>(kEventStatusCdb.size()), kEventStatusLength);
   const Answer answer = Classify(request);
-  if (answer == Answer::NoAnswer) {
-    MarkGone(i);
-    return;
-  }
-  MarkAnswered(i);
+  if (!MarkAnswered(i, answer)) return;
   switch (answer) {
     case Answer::Good: break;
-    case Answer::Busy: return;
     case Answer::UnitAttention:
       // Some drives put the unit attention before this command too; it is
-      // taken all the same, and says what an event would.
-      DiscChanged(i);
-      TestUnitReady(i);
+      // taken all the same, and says that the disc changed.
+      TestUnitReady(i, {.attention = true, .media = std::nullopt});
       return;
     default:
       // Refused, or answered with a sense the watch cannot read the disc's
@@ -118,49 +118,53 @@ void Watch::PollEvents(std::size_t i) {
     TestUnitReady(i);
     return;
   }
-  const bool stale = d.event == EventNote::OfReportedDisc;
-  if (stale) d.event = EventNote::Fresh;
-  if (!stale) {
-    if (media.event == MediaEvent::NewMedia || media.event == MediaEvent::MediaChanged) {
-      DiscChanged(i);
-      d.event = EventNote::CameWithDisc;
-    }
-    // Taken out and another put in between two polls: the first disc was
-    // ejected all the same.
-    if (media.event == MediaEvent::MediaRemoval &&
-        (d.state == DriveState::Reported || d.state == DriveState::Swapped))
-      Empty(i);
-  }
-  if (!media.present) {
-    Empty(i);
+  // A drive not known yet that says it is empty is taken at its word until
+  // an event says otherwise; TEST UNIT READY asks it whenever one does.
+  if (d.state == DriveState::Unknown && !media.present && media.event == MediaEvent::NoChange)
+    d.state = DriveState::Empty;
+  if (Settled(i, media)) {
+    d.mismatches = 0;
     return;
   }
-  if (!AwaitsReport(i)) return;
-  TestUnitReady(i);
+  TestUnitReady(i, {.attention = false, .media = media});
 }
 
-void Watch::TestUnitReady(std::size_t i) {
+void Watch::TestUnitReady(std::size_t i, PollSeen seen) {
   Drive& d = drives_[i];
+  if (seen.attention) DiscChanged(i, seen);
   // Each unit attention is taken by the command that got it, so the command
-  // is repeated after each, up to the poll's bound.
+  // is sent again after each, up to the poll's bound.
   for (int attentions = 0;; ++attentions) {
     const auto request = scsi::ExecScsiRequest(aspi_, d.place.hostAdapter, d.place.targetId, kTestUnitReadyCdb,
                                                static_cast<int>(kTestUnitReadyCdb.size()), 0);
     const Answer answer = Classify(request);
-    if (answer == Answer::NoAnswer) {
-      MarkGone(i);
-      return;
-    }
-    MarkAnswered(i);
+    if (!MarkAnswered(i, answer)) return;
+    const bool eventSaidPresent = seen.media && seen.media->present;
     switch (answer) {
       case Answer::UnitAttention:
-        DiscChanged(i);
+        seen.attention = true;
+        DiscChanged(i, seen);
         if (attentions == kMaxUnitAttentionsPerPoll) return;
         continue;
       case Answer::Good:
-        if (AwaitsReport(i)) Report(i, false);
+        if (AwaitsReport(i)) {
+          Report(i, false);
+        } else if (seen.media) {
+          // Ready all along, no unit attention, never seen empty: whatever
+          // the event said, this is the disc already reported.
+          EventNotBorneOut(i);
+          return;
+        }
+        if (seen.media) d.mismatches = 0;
         return;
-      case Answer::NoMedium: Empty(i); return;
+      case Answer::NoMedium:
+        if (eventSaidPresent) {
+          EventNotBorneOut(i);
+        } else if (seen.media) {
+          d.mismatches = 0;
+        }
+        Empty(i);
+        return;
       case Answer::BecomingReady:
         if (AwaitsReport(i)) d.state = DriveState::SpinningUp;
         return;
@@ -180,14 +184,16 @@ void Watch::TestUnitReady(std::size_t i) {
   }
 }
 
+void Watch::EventNotBorneOut(std::size_t i) {
+  Drive& d = drives_[i];
+  if (++d.mismatches >= kMaxEventMismatches) d.asking = Asking::TestUnitReady;
+}
+
 void Watch::Report(std::size_t i, bool lastTry) {
   Drive& d = drives_[i];
   if (output_.Report(i, lastTry || d.tries + 1 >= kMaxReportTries)) {
     d.state = DriveState::Reported;
     d.tries = 0;
-    // A disc found without its event (by a unit attention, or by its
-    // presence after the removal's event) still has that event queued.
-    d.event = d.event == EventNote::CameWithDisc ? EventNote::Fresh : EventNote::OfReportedDisc;
   } else {
     d.state = DriveState::SpinningUp;
     ++d.tries;
@@ -198,30 +204,50 @@ void Watch::Empty(std::size_t i) {
   Drive& d = drives_[i];
   if (d.state == DriveState::Reported || d.state == DriveState::Swapped) output_.Ejected(i);
   d.state = DriveState::Empty;
-  if (d.event == EventNote::CameWithDisc) d.event = EventNote::Fresh;
   d.tries = 0;
 }
 
-void Watch::DiscChanged(std::size_t i) {
+void Watch::DiscChanged(std::size_t i, const PollSeen& seen) {
   Drive& d = drives_[i];
-  if (d.state == DriveState::Reported) d.state = DriveState::Swapped;
+  if (d.state != DriveState::Reported) return;
+  // Taken out and another put in between two polls: the first disc was
+  // ejected all the same.
+  if (seen.media && seen.media->event == MediaEvent::MediaRemoval) {
+    Empty(i);
+  } else {
+    d.state = DriveState::Swapped;
+  }
 }
 
 void Watch::MarkGone(std::size_t i) {
   Drive& d = drives_[i];
   if (d.state == DriveState::Gone || d.state == DriveState::Lost) return;
   d.state = DriveState::Gone;
+  d.busy = false;
   output_.Gone(i);
 }
 
-void Watch::MarkAnswered(std::size_t i) {
+bool Watch::MarkAnswered(std::size_t i, Answer answer) {
   Drive& d = drives_[i];
-  if (d.state != DriveState::Gone) return;
-  output_.Back(i);
-  // Whatever disc it holds now is reported once it is ready.
-  d.state = DriveState::Unknown;
-  d.tries = 0;
-  if (d.event == EventNote::OfReportedDisc) d.event = EventNote::Fresh;
+  if (answer == Answer::NoAnswer) {
+    MarkGone(i);
+    return false;
+  }
+  if (d.state == DriveState::Gone) {
+    output_.Back(i);
+    // Whatever disc it holds now is reported once it is ready.
+    d.state = DriveState::Unknown;
+    d.tries = 0;
+  }
+  if (answer == Answer::Busy) {
+    // Held by another program, or a passing host error: no verdict on the
+    // disc, which keeps its state.
+    if (!d.busy) output_.Busy(i);
+    d.busy = true;
+    return false;
+  }
+  d.busy = false;
+  return true;
 }
 
 }  // namespace orvane::report

@@ -8,23 +8,35 @@
 //
 // How a drive is asked:
 //   - GET EVENT STATUS NOTIFICATION (4Ah), polled, media class, where the
-//     drive answers it: one command a second while nothing happens. Its
-//     media status tells whether a disc is in; its event (new media, media
-//     changed, media removal) tells that the disc was changed between two
-//     polls. A drive that refuses the command (ILLEGAL REQUEST), answers
+//     drive answers it: one command a second while nothing happens. Events
+//     say when to look: an event, or a media status that differs from what
+//     the watch knows, is followed by TEST UNIT READY, which says what is
+//     there. A drive that refuses the command (ILLEGAL REQUEST), answers
 //     "no event available" or answers for another class is asked with
-//     TEST UNIT READY from then on.
+//     TEST UNIT READY alone from then on.
 //   - TEST UNIT READY (00h) when the drive has a disc that is not reported
-//     yet, and instead of the above on a drive without it.
+//     yet, after an event, and instead of the above on a drive without it.
+//
+// Drives and USB bridges lie about events: one returns "new media" on every
+// poll, another "no media" whatever it holds. An event that the drive's
+// readiness does not bear out (no unit attention, the disc never seen
+// absent, the drive ready all along) makes no report, and after a few in a
+// row the drive is asked with TEST UNIT READY alone. So a disc is reported
+// once, and only a real change (a UNIT ATTENTION, or the disc absent in
+// between) reports another.
 //
 // The unit attention: after a disc change a drive answers the next command
 // that needs the disc with CHECK CONDITION, UNIT ATTENTION (sense key 6),
 // once. GET EVENT STATUS NOTIFICATION never reports it (it is answered
-// whatever the unit attention), so on an event drive the event says "a new
-// disc" and the TEST UNIT READY that follows takes the unit attention; on a
-// drive without the command the unit attention itself is the event, and the
-// TEST UNIT READY that got it has taken it. Either way the drive's INFO
-// report that follows reads the disc instead of saying "New Disk in Drive".
+// whatever the unit attention), so the TEST UNIT READY that follows an event
+// takes it; on a drive without events the unit attention itself is the
+// event. Either way the drive's INFO report that follows reads the disc
+// instead of saying "New Disk in Drive", unless the drive still says so at
+// the last try.
+//
+// A drive that another program holds (opened exclusively, a burning
+// program), or whose host reports a passing error, is busy, not gone: the
+// watch says so once, keeps what it knew of the disc, and asks again.
 //
 // Each command is sent and awaited through ExecScsiRequest before the next,
 // so a drive never has two commands outstanding.
@@ -36,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/drive_answers.h"
 #include "report/stop_signals.h"
 #include "report/watch_clock.h"
 #include "scsi/wnaspi32.h"
@@ -54,6 +67,9 @@ class WatchOutput {
   virtual void Ejected(std::size_t drive) = 0;
   virtual void Gone(std::size_t drive) = 0;
   virtual void Back(std::size_t drive) = 0;
+  // Another program holds the drive, or its host had a passing error: said
+  // once until the drive answers again.
+  virtual void Busy(std::size_t drive) = 0;
   // The drive answers neither command in a way that tells whether it holds
   // a disc; it is no longer asked.
   virtual void Unwatchable(std::size_t drive) = 0;
@@ -88,8 +104,17 @@ inline constexpr int kMaxReportTries = 3;
 // whatever it answers.
 inline constexpr int kMaxUnitAttentionsPerPoll = 4;
 inline constexpr std::chrono::seconds kPollInterval{1};
+// After this many events in a row that the drive's readiness did not bear
+// out, the drive is asked with TEST UNIT READY alone.
+inline constexpr int kMaxEventMismatches = 3;
 // While a drive is gone, the bus is scanned again every this many passes.
 inline constexpr int kRelocatePasses = 5;
+
+// What a poll has seen before its TEST UNIT READY.
+struct PollSeen {
+  bool attention = false;            // a unit attention: the disc changed
+  std::optional<MediaStatus> media;  // the event answer that made the watch look
+};
 
 // What a watched drive is doing, as far as the watch knows.
 enum class DriveState {
@@ -120,40 +145,31 @@ class Watch {
 
  private:
   enum class Asking { Events, TestUnitReady };
-  // What the next media event of an event drive is about.
-  enum class EventNote {
-    Fresh,           // it is news
-    OfReportedDisc,  // the disc just reported came without its event, which is still queued
-    CameWithDisc,    // the disc being found came with its event
-  };
   struct Drive {
     WatchedDrive place;
     DriveState state = DriveState::Unknown;
     Asking asking = Asking::Events;
-    // A drive keeps an event until it is asked: the one of the disc
-    // reported at start is stale. So is the event of a disc found without
-    // it (by a unit attention before it, or present after a removal's event
-    // with the insertion's still queued). After a disc found by its event,
-    // though, the next event is another disc's, even one swapped in right
-    // after the report (a drive that holds one event flag, as QEMU's do,
-    // gives no removal before it).
-    EventNote event = EventNote::OfReportedDisc;
-    int tries = 0;  // reports of this disc that did not read it
+    bool busy = false;    // said busy and not answered since
+    int mismatches = 0;   // events in a row that TEST UNIT READY did not bear out
+    int tries = 0;        // reports of this disc that did not read it
   };
-
   void Relocate();
   void Poll(std::size_t i);
   void PollEvents(std::size_t i);
-  void TestUnitReady(std::size_t i);
+  void TestUnitReady(std::size_t i, PollSeen seen = PollSeen{});
+  // The event answer says what the watch already knows.
+  bool Settled(std::size_t i, const MediaStatus& media) const;
+  void EventNotBorneOut(std::size_t i);
   void Report(std::size_t i, bool lastTry);
   void Empty(std::size_t i);
-  // The drive said that its disc changed.
-  void DiscChanged(std::size_t i);
+  // A unit attention: the disc changed (an event of removal before it: the
+  // reported disc was taken out first).
+  void DiscChanged(std::size_t i, const PollSeen& seen);
   // The drive gave no answer: it is gone, said once.
   void MarkGone(std::size_t i);
   // The drive answered: when it was gone it is back, said once, and what it
-  // holds is found anew.
-  void MarkAnswered(std::size_t i);
+  // holds is found anew. False when the answer was "busy".
+  bool MarkAnswered(std::size_t i, Answer answer);
   bool AwaitsReport(std::size_t i) const;
   bool AnyWatched() const;
   bool Stopping();

@@ -52,6 +52,12 @@ void WatchPrinter::Warn(std::size_t drive, std::string_view what) {
 void WatchPrinter::Ejected(std::size_t drive) { Note(drive, "disc ejected"); }
 void WatchPrinter::Gone(std::size_t drive) { Warn(drive, "drive gone"); }
 void WatchPrinter::Back(std::size_t drive) { Warn(drive, "drive back"); }
+// On the error output in both modes: the drive's state has not changed, and
+// the output keeps to what the drives hold.
+void WatchPrinter::Busy(std::size_t drive) {
+  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + ForTerminal(drives_.Text(drive)) +
+                  "\n");
+}
 void WatchPrinter::Unwatchable(std::size_t drive) { Warn(drive, "cannot be watched (TEST UNIT READY refused)"); }
 
 }  // namespace orvane::report

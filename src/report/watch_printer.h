@@ -34,6 +34,7 @@ class WatchPrinter final : public WatchOutput {
   void Ejected(std::size_t drive) override;
   void Gone(std::size_t drive) override;
   void Back(std::size_t drive) override;
+  void Busy(std::size_t drive) override;
   void Unwatchable(std::size_t drive) override;
   bool Broken() const override { return broken_; }
 

@@ -20,7 +20,7 @@ scsi::DiskDevices Drive(const char* name, std::uint16_t ha, std::uint16_t target
 
 TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
   const scsi::DiskDevices a10 = Drive("A", 1, 0), a20 = Drive("A", 2, 0), a22 = Drive("A", 2, 2), b30 = Drive("B", 3, 0),
-                          b40 = Drive("B", 4, 0), b41 = Drive("B", 4, 1);
+                          b40 = Drive("B", 4, 0), b41 = Drive("B", 4, 1), a30 = Drive("A", 3, 0);
   using Found = std::vector<std::optional<std::size_t>>;
   struct Case {
     const char* what;
@@ -39,6 +39,8 @@ TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
       {"renumbered into a freed place", {a20, b40}, {a20, b40, a22}, {a22, b30}, {std::nullopt, 1}},
       {"two identical drives, one moved", {b40, b41}, {b40}, {b40, b30}, {0, 1}},
       {"no index twice", {b40, b41}, {}, {b30}, {0, std::nullopt}},
+      // Another drive now where the watched one was: never taken for it.
+      {"another drive at its old place", {b30}, {b30}, {a30, b40}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

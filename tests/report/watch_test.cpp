@@ -157,6 +157,7 @@ class FakeOutput final : public WatchOutput, public DriveLocator {
   void Ejected(std::size_t i) override { said.push_back(std::to_string(i) + " ejected"); }
   void Gone(std::size_t i) override { said.push_back(std::to_string(i) + " gone"); }
   void Back(std::size_t i) override { said.push_back(std::to_string(i) + " back"); }
+  void Busy(std::size_t i) override { said.push_back(std::to_string(i) + " busy"); }
   void Unwatchable(std::size_t i) override { said.push_back(std::to_string(i) + " unwatchable"); }
   std::vector<std::optional<std::pair<int, int>>> Relocate() override {
     ++relocations;
@@ -493,6 +494,131 @@ TEST(Watch, RunPacesThePollsAndStopsAfterTheCurrentReport) {
                                                                             std::chrono::seconds(2),
                                                                             std::chrono::seconds(3)}));
   EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), 3u);  // not asked in the pass that was stopped
+}
+
+// A drive that answers from a script: each command's answers in turn, the
+// last one repeated. What drives and USB bridges do that the watch must not
+// be fooled by, as sequences of answers and what the watch says.
+class ScriptedManager final : public scsi::Wnaspi32 {
+ public:
+  std::vector<std::string> events;  // "new+in", "removal+out", "none+in", "none+out", "busy", "gone", "refused"
+  std::vector<std::string> tur;     // "good", "ua", "nomedium", "becoming", "busy", "gone"
+  std::vector<std::uint8_t> opcodes;
+
+  std::uint32_t GetASPI32SupportInfo() override { return 0x0101; }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    auto& b = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+    opcodes.push_back(b.CDBByte[0]);
+    const bool isEvents = b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION;
+    auto& list = isEvents ? events : tur;
+    std::size_t& next = isEvents ? nextEvent_ : nextTur_;
+    const std::string what = list.empty() ? "refused" : list[std::min(next++, list.size() - 1)];
+    b.SRB_Status = Answer(b, what);
+    return b.SRB_Status;
+  }
+
+ private:
+  static std::uint8_t Sense(scsi::SRB_ExecSCSICmd& b, std::uint8_t key, std::uint8_t asc) {
+    b.SRB_TargStat = scsi::STATUS_CHKCOND;
+    b.SenseArea[0] = 0x70;
+    b.SenseArea[2] = key;
+    b.SenseArea[7] = 10;
+    b.SenseArea[12] = asc;
+    return scsi::SS_ERR;
+  }
+  static std::uint8_t Answer(scsi::SRB_ExecSCSICmd& b, const std::string& what) {
+    if (what == "gone") return scsi::SS_NO_DEVICE;
+    if (what == "busy") {
+      b.SRB_TargStat = 0x08;  // BUSY
+      return scsi::SS_ERR;
+    }
+    if (what == "good") return scsi::SS_COMP;
+    if (what == "ua") return Sense(b, 6, 0x28);
+    if (what == "nomedium") return Sense(b, 2, 0x3A);
+    if (what == "becoming") return Sense(b, 2, 0x04);
+    if (what == "refused") return Sense(b, 5, 0x20);
+    // An event answer: the event, then whether a disc is in.
+    const auto plus = what.find('+');
+    const std::string event = what.substr(0, plus);
+    const std::uint8_t code = event == "new" ? 2 : event == "removal" ? 3 : event == "changed" ? 4 : 0;
+    const std::uint8_t answer[8] = {0, 6, 4, 0x10, code, static_cast<std::uint8_t>(what.substr(plus + 1) == "in" ? 2 : 0),
+                                    0, 0};
+    std::memcpy(b.SRB_BufPointer, answer, sizeof answer);
+    return scsi::SS_COMP;
+  }
+  std::size_t nextEvent_ = 0, nextTur_ = 0;
+};
+
+// Every report reads its disc.
+class ScriptedOutput final : public WatchOutput, public DriveLocator {
+ public:
+  bool Report(std::size_t i, bool) override { return Say(i, "report"), true; }
+  void Ejected(std::size_t i) override { Say(i, "ejected"); }
+  void Gone(std::size_t i) override { Say(i, "gone"); }
+  void Back(std::size_t i) override { Say(i, "back"); }
+  void Busy(std::size_t i) override { Say(i, "busy"); }
+  void Unwatchable(std::size_t i) override { Say(i, "unwatchable"); }
+  std::vector<std::optional<std::pair<int, int>>> Relocate() override { return {}; }
+  std::vector<std::string> said;
+
+ private:
+  void Say(std::size_t i, const char* what) { said.push_back(std::to_string(i) + " " + what); }
+};
+
+TEST(Watch, AnswerSequences) {
+  using Said = std::vector<std::string>;
+  const std::vector<std::string> uas4 = {"ua", "ua", "ua", "ua", "good"};
+  const std::vector<std::string> uas5 = {"ua", "ua", "ua", "ua", "ua", "good"};
+  struct Case {
+    const char* what;
+    bool reportedAtStart;
+    std::vector<std::string> events, tur;
+    int polls;
+    Said said;
+    bool eventsAtEnd;  // still asked with GET EVENT STATUS NOTIFICATION
+  };
+  const Case cases[] = {
+      // "New media" on every poll (00 06 04 10 02 02 00 00 forever): one
+      // report, then TEST UNIT READY alone.
+      {"new media forever", false, {"new+in"}, {"ua", "good"}, 8, {"0 report"}, false},
+      {"new media forever, disc reported at start", true, {"new+in"}, {"good"}, 8, {}, false},
+      // A real swap on such a drive is still reported: its unit attention.
+      {"new media forever, then a swap", false, {"new+in"}, {"ua", "good", "good", "good", "good", "ua", "good"}, 6,
+       {"0 report", "0 report"}, false},
+      // A bridge that says "no media" (00 06 04 10 00 00 00 00) while ready.
+      {"no media while ready", true, {"none+out"}, {"good"}, 8, {}, false},
+      {"no media while ready, then ejected", true, {"none+out"}, {"good", "good", "good", "nomedium"}, 5,
+       {"0 ejected"}, false},
+      // The disc absent in between, its unit attention taken by another
+      // program: a swap all the same.
+      {"removal, then new media without unit attention", true, {"removal+out", "new+in", "none+in"},
+       {"nomedium", "good"}, 4, {"0 ejected", "0 report"}, true},
+      {"events that agree keep the drive on events", true, {"none+in", "removal+out", "none+out", "new+in", "none+in"},
+       {"nomedium", "ua", "good"}, 8, {"0 ejected", "0 report"}, true},
+      // Four unit attentions are passed over in one poll, the TEST UNIT
+      // READY after them is its last.
+      {"four unit attentions, then ready", false, {"refused"}, uas4, 1, {"0 report"}, false},
+      {"five unit attentions: the next poll", false, {"refused"}, uas5, 1, {}, false},
+      {"five unit attentions, two polls", false, {"refused"}, uas5, 2, {"0 report"}, false},
+      // Busy is not gone: said once, the disc kept.
+      {"held by another program", true, {"refused"}, {"busy", "busy", "busy", "good"}, 6, {"0 busy"}, false},
+      {"held, and its disc changed meanwhile", true, {"refused"}, {"busy", "busy", "ua", "good"}, 4,
+       {"0 busy", "0 report"}, false},
+      {"busy on events", true, {"busy", "busy", "none+in"}, {"good"}, 4, {"0 busy"}, true},
+      {"gone", true, {"gone"}, {"gone"}, 3, {"0 gone"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedManager manager;
+    manager.events = c.events;
+    manager.tur = c.tur;
+    FakeClock clock;
+    ScriptedOutput output;
+    Watch watch(manager, clock, clock, output, output, {{0, 1, c.reportedAtStart}});
+    for (int k = 0; k < c.polls; ++k) watch.PollAll();
+    EXPECT_EQ(output.said, c.said);
+    EXPECT_EQ(watch.UsesEvents(0), c.eventsAtEnd);
+  }
 }
 
 // The sample stack through the report tool's own printer, on the simulated
