@@ -48,20 +48,25 @@ DriveReport ReportSession::Info(int index) {
   return drive;
 }
 
-void ReportSession::Rescan() {
+bool ReportSession::Rescan() {
   app::HeadlessForm scan;
+  const scsi::CdromDrives before = program_.cdromDrives;
   try {
     app::StartUp(scan, program_);
   } catch (const std::exception&) {
-    // A scan that failed part way found what it found.
+    // A scan that failed part way leaves the scan's records and the entries
+    // as the last whole scan made them, so each entry still has its record.
+    program_.cdromDrives = before;
+    return false;
   }
   form_.drives = scan.drives;
   form_.selected.reset();
+  return true;
 }
 
-std::vector<std::optional<std::size_t>> ReportSession::Relocate(const scsi::CdromDrives& watched) {
+std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(const scsi::CdromDrives& watched) {
   const scsi::CdromDrives before = program_.cdromDrives;
-  Rescan();
+  if (!Rescan()) return std::nullopt;
   return FindWatchedDrives(watched, before, program_.cdromDrives);
 }
 

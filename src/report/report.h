@@ -60,12 +60,13 @@ class ReportSession {
   const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
-  // log and the gauge stay as they are.
-  void Rescan();
+  // log and the gauge stay as they are. A scan that fails part way (an
+  // error raised inside it) changes nothing and gives false.
+  bool Rescan();
   // Scans the bus again and finds in it each drive of `watched` (records of
   // an earlier scan): the index of its entry now, nullopt where it is not
-  // found (see FindWatchedDrives).
-  std::vector<std::optional<std::size_t>> Relocate(const scsi::CdromDrives& watched);
+  // found (see FindWatchedDrives). nullopt when the scan failed part way.
+  std::optional<std::vector<std::optional<std::size_t>>> Relocate(const scsi::CdromDrives& watched);
 
  private:
   app::Program program_;

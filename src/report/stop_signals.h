@@ -1,7 +1,9 @@
-// The requests to stop the watch: on Linux SIGINT (Ctrl+C) and SIGTERM, on
-// Windows the console's control events (Ctrl+C, Ctrl+Break, the console
-// closed, the user logging off, the system shutting down). Each platform's
-// build links its own.
+// The requests to stop the watch: on Linux SIGINT (Ctrl+C), SIGTERM and
+// SIGHUP (the terminal closed), on Windows the console's control events
+// (Ctrl+C, Ctrl+Break, the console closed, the user logging off, the system
+// shutting down). The first ends the watch after its current command or
+// report; a second Ctrl+C ends the program at once, with status 130. Each
+// platform's build links its own.
 #pragma once
 
 #include <memory>
@@ -20,9 +22,9 @@ class StopSignals {
   virtual void WaitUntil(WatchClock::TimePoint until) = 0;
 };
 
-// Made once, before start-up and before any thread starts: from then on the
-// stop requests no longer end the program at once but end the watch after
-// the report it is making.
+// Made once, before start-up and before any other thread starts: from then
+// on the first stop request no longer ends the program at once but ends the
+// watch after the command or report it is making.
 std::unique_ptr<StopSignals> MakeSystemStopSignals();
 
 }  // namespace orvane::report

@@ -1,12 +1,18 @@
-// SIGINT and SIGTERM are blocked in every thread (threads made later inherit
-// the mask) and taken where the watch looks for them: while it waits
-// between polls (sigtimedwait), and between drives (sigpending). So a signal
-// never cuts a report or a drive command short, and one that comes in the
-// middle of a report ends the watch right after it.
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread (threads made
+// later inherit the mask) and taken by one thread of their own with
+// sigwait. The first asks the watch to stop: it ends after the command or
+// the report it is making, and a wait between polls ends at once. A second
+// one ends the program at once with status 130, even while a drive keeps a
+// command for its whole timeout: every block the watch has written is
+// flushed already, each as it was written.
 #include <signal.h>
+#include <unistd.h>
 
-#include <cerrno>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "report/stop_signals.h"
 
@@ -14,43 +20,43 @@ namespace orvane::report {
 
 namespace {
 
+// Shared with the signal thread, which lives as long as the process.
+std::atomic<bool> g_stop{false};
+std::mutex g_mutex;
+std::condition_variable g_stopped;
+
+// The exit status of a program ended by Ctrl+C (128 + SIGINT), as a shell
+// gives it.
+constexpr int kInterruptedStatus = 130;
+
+void TakeSignals(sigset_t signals) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (g_stop.exchange(true)) _exit(kInterruptedStatus);
+    std::lock_guard lock(g_mutex);
+    g_stopped.notify_all();
+  }
+}
+
 class PosixStopSignals final : public StopSignals {
  public:
   PosixStopSignals() {
-    sigemptyset(&stops_);
-    sigaddset(&stops_, SIGINT);
-    sigaddset(&stops_, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stops_, nullptr);
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread(TakeSignals, stops).detach();
   }
 
   void WaitUntil(WatchClock::TimePoint until) override {
-    while (!stop_) {
-      const auto left = until - std::chrono::steady_clock::now();
-      if (left <= WatchClock::TimePoint::duration::zero()) return;
-      const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
-      const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds);
-      const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
-      if (sigtimedwait(&stops_, nullptr, &timeout) > 0) stop_ = true;
-      // Otherwise the time is up (EAGAIN), or another signal came (EINTR).
-    }
+    std::unique_lock lock(g_mutex);
+    g_stopped.wait_until(lock, until, [] { return g_stop.load(); });
   }
 
-  bool Requested() override {
-    if (!stop_) {
-      sigset_t pending;
-      sigemptyset(&pending);
-      if (sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGTERM) == 1)) {
-        const timespec now{0, 0};
-        sigtimedwait(&stops_, nullptr, &now);  // taken, so it is not left pending
-        stop_ = true;
-      }
-    }
-    return stop_;
-  }
-
- private:
-  sigset_t stops_;
-  bool stop_ = false;
+  bool Requested() override { return g_stop.load(); }
 };
 
 }  // namespace

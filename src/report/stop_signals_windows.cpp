@@ -1,8 +1,10 @@
 // The console's control events come on a thread of their own, which the
-// system starts for the handler. The handler asks the watch to stop and
-// wakes it if it waits; for the events after which Windows ends the process
-// as soon as the handler returns (the console closed, log-off, shut-down),
-// it waits until the watch has finished its report, a few seconds at most.
+// system starts for the handler. The first asks the watch to stop and wakes
+// it if it waits; a second Ctrl+C or Ctrl+Break ends the program at once
+// with status 130, even while a drive keeps a command for its whole
+// timeout. For the events after which Windows ends the process as soon as
+// the handler returns (the console closed, log-off, shut-down), the handler
+// waits until the watch has finished its report, a few seconds at most.
 #include <windows.h>
 
 #include <atomic>
@@ -21,8 +23,12 @@ HANDLE g_doneEvent = nullptr;
 // Windows gives a handler about 5 s after the console closes.
 constexpr DWORD kCloseWaitMs = 4000;
 
+// The exit status of a program ended by Ctrl+C, as a POSIX shell gives it.
+constexpr UINT kInterruptedStatus = 130;
+
 BOOL WINAPI OnConsoleEvent(DWORD type) {
-  g_stop.store(true);
+  const bool again = g_stop.exchange(true);
+  if (again && (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT)) ExitProcess(kInterruptedStatus);
   SetEvent(g_stopEvent);
   if (type == CTRL_CLOSE_EVENT || type == CTRL_LOGOFF_EVENT || type == CTRL_SHUTDOWN_EVENT)
     WaitForSingleObject(g_doneEvent, kCloseWaitMs);

@@ -11,7 +11,10 @@ WatchedDrives::WatchedDrives(ReportSession& session, std::vector<int> entries)
 }
 
 std::vector<std::optional<std::pair<int, int>>> WatchedDrives::Relocate() {
-  const auto found = session_.Relocate(records_);
+  const auto relocated = session_.Relocate(records_);
+  // A scan that failed part way: every drive stays where it was.
+  if (!relocated) return {};
+  const auto& found = *relocated;
   std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!found[i]) {

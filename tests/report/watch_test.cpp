@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
@@ -619,6 +620,46 @@ TEST(Watch, AnswerSequences) {
     EXPECT_EQ(output.said, c.said);
     EXPECT_EQ(watch.UsesEvents(0), c.eventsAtEnd);
   }
+}
+
+// A manager that raises an error at a given GET DEVICE TYPE, as a scan that
+// fails part way.
+class FailingScan final : public scsi::Wnaspi32 {
+ public:
+  explicit FailingScan(scsi::Wnaspi32& inner) : inner_(inner) {}
+  std::uint32_t GetASPI32SupportInfo() override { return inner_.GetASPI32SupportInfo(); }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    if (static_cast<std::uint8_t*>(srb)[0] == scsi::SC_GET_DEV_TYPE && ++deviceTypes == failAt)
+      throw std::runtime_error("the scan failed");
+    return inner_.SendASPI32Command(srb);
+  }
+  int deviceTypes = 0;
+  int failAt = -1;
+
+ private:
+  scsi::Wnaspi32& inner_;
+};
+
+// A rescan that fails part way keeps the scan's records and the entries
+// paired as the last whole scan left them: every watched drive stays.
+TEST(WatchedDrives, RescanFailingHalfwayKeepsThePreviousPairing) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  FailingScan manager(sim);
+  ReportSession session(manager, sim);
+  session.StartUp();
+  const std::vector<std::string> entries = session.Entries();
+  ASSERT_GE(entries.size(), 2u);
+  WatchedDrives drives(session, {0, 1});
+  manager.failAt = manager.deviceTypes * 2;  // the last device asked in the next scan
+  EXPECT_TRUE(drives.Relocate().empty());
+  EXPECT_EQ(session.Entries(), entries);
+  EXPECT_EQ(session.Scanned().size(), entries.size());
+  EXPECT_EQ(drives.Entry(1), 1);
+  // The next scan that completes finds them again.
+  const auto places = drives.Relocate();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_TRUE(places[0] && places[1]);
+  EXPECT_EQ(session.Entries(), entries);
 }
 
 // The sample stack through the report tool's own printer, on the simulated
