@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "scsi/opcodes.h"
@@ -57,12 +58,13 @@ WaitNotice::~WaitNotice() {
 std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
   if (static_cast<std::uint8_t*>(srb)[0] != scsi::SC_EXEC_SCSI_CMD) return aspi_.SendASPI32Command(srb);
   auto& block = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
-  Begin(WaitingText(block));
+  const std::uint64_t id = Begin(fmt::format("[{}:{}] ({})", block.SRB_HaId, block.SRB_Target, CommandName(block)));
   // Ends the wait also when the manager throws.
   struct Ending {
     WaitNotice& notice;
-    ~Ending() { notice.End(); }
-  } ending{*this};
+    std::uint64_t id;
+    ~Ending() { notice.End(id); }
+  } ending{*this, id};
   const std::uint32_t result = aspi_.SendASPI32Command(srb);
   // As the program's own wait: the status read afresh on every pass.
   const std::atomic_ref<std::uint8_t> status(block.SRB_Status);
@@ -70,46 +72,83 @@ std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
   return result;
 }
 
-void WaitNotice::Begin(std::string text) {
+void WaitNotice::Around(const std::function<void()>& write) {
   {
     const std::lock_guard lock(mutex_);
-    waiting_ = true;
-    sent_ = std::chrono::steady_clock::now();
-    text_ = std::move(text);
-    // No time at all: the line goes out with the command.
-    if (threshold_ <= std::chrono::steady_clock::duration::zero()) ShowLocked();
+    ClearLocked();
+    write();
   }
   changed_.notify_all();
 }
 
-void WaitNotice::End() {
+std::uint64_t WaitNotice::Begin(std::string what) {
+  std::uint64_t id = 0;
   {
     const std::lock_guard lock(mutex_);
-    waiting_ = false;
+    id = next_++;
+    const auto now = std::chrono::steady_clock::now();
+    outstanding_[id] = {std::move(what), now};
+    // No time at all: the line goes out with the command.
+    if (threshold_ <= std::chrono::steady_clock::duration::zero()) {
+      ClearLocked();
+      ShowLocked(LineLocked(now));
+    }
+  }
+  changed_.notify_all();
+  return id;
+}
+
+void WaitNotice::End(std::uint64_t id) {
+  {
+    const std::lock_guard lock(mutex_);
+    outstanding_.erase(id);
+    // Gone as soon as the answer came; the watcher names the drives still
+    // waiting, if any, anew.
     ClearLocked();
   }
   changed_.notify_all();
 }
 
+std::string WaitNotice::LineLocked(std::chrono::steady_clock::time_point now) const {
+  std::string drives;
+  for (const auto& [id, command] : outstanding_) {
+    if (now - command.sent < threshold_) continue;
+    if (!drives.empty()) drives += ", ";
+    drives += command.what;
+  }
+  return drives.empty() ? std::string() : "Waiting for " + drives + "\u2026";
+}
+
 void WaitNotice::Watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!waiting_ || shown_ > 0) {
-      changed_.wait(lock);
-    } else if (std::chrono::steady_clock::now() - sent_ >= threshold_) {
-      ShowLocked();
+    const auto now = std::chrono::steady_clock::now();
+    const std::string line = LineLocked(now);
+    if (line != text_) {
+      ClearLocked();
+      if (!line.empty()) ShowLocked(line);
+    }
+    // The next command to cross the threshold, if any is still below it.
+    std::optional<std::chrono::steady_clock::time_point> next;
+    for (const auto& [id, command] : outstanding_)
+      if (now - command.sent < threshold_ && (!next || command.sent + threshold_ < *next))
+        next = command.sent + threshold_;
+    if (next) {
+      changed_.wait_until(lock, *next);
     } else {
-      changed_.wait_until(lock, sent_ + threshold_);
+      changed_.wait(lock);
     }
   }
 }
 
-void WaitNotice::ShowLocked() {
+void WaitNotice::ShowLocked(std::string text) {
+  text_ = std::move(text);
   write_(text_);
   shown_ = Columns(text_);
 }
 
 void WaitNotice::ClearLocked() {
+  text_.clear();
   if (shown_ == 0) return;
   write_("\r" + std::string(shown_, ' ') + "\r");
   shown_ = 0;
