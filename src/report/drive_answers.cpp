@@ -1,17 +1,13 @@
 #include "report/drive_answers.h"
 
+#include "scsi/sense.h"
 #include "scsi/srb.h"
 
 namespace orvane::report {
 
 namespace {
 
-constexpr std::uint8_t kSenseNotReady = 0x02;
-constexpr std::uint8_t kSenseIllegalRequest = 0x05;
-constexpr std::uint8_t kSenseUnitAttention = 0x06;
-constexpr std::uint8_t kAscBecomingReady = 0x04;  // LOGICAL UNIT NOT READY, ...
-constexpr std::uint8_t kAscNoMedium = 0x3A;       // MEDIUM NOT PRESENT
-constexpr std::uint8_t kMediaClass = 4;           // notification class in the answer's byte 2
+constexpr std::uint8_t kMediaClass = 4;  // notification class in the answer's byte 2
 
 }  // namespace
 
@@ -31,22 +27,6 @@ MediaStatus DecodeMediaStatus(std::span<const std::uint8_t> a) {
   return out;
 }
 
-Sense DecodeSense(std::span<const std::uint8_t> s) {
-  Sense out;
-  if (s.size() < 3) return out;
-  const std::uint8_t format = s[0] & 0x7F;
-  if (format == 0x72 || format == 0x73) {
-    out.key = s[1] & 0x0F;
-    out.asc = s[2];
-    out.ascq = s.size() > 3 ? s[3] : 0;
-  } else {
-    out.key = s[2] & 0x0F;
-    out.asc = s.size() > 12 ? s[12] : 0;
-    out.ascq = s.size() > 13 ? s[13] : 0;
-  }
-  return out;
-}
-
 Answer Classify(const scsi::ScsiRequest& request) {
   const scsi::SRB_ExecSCSICmd& block = request.RequestBlock();
   switch (block.SRB_Status) {
@@ -56,18 +36,21 @@ Answer Classify(const scsi::ScsiRequest& request) {
     case scsi::SS_ERR: break;
     default: return Answer::Busy;
   }
-  const Sense sense = DecodeSense(block.SenseArea);
+  // A drive held by another program, or a host that reset or failed: the
+  // command never reached the drive, which is there all the same.
+  if (block.SRB_TargStat != scsi::STATUS_CHKCOND && block.SRB_HaStat != scsi::HASTAT_OK) return Answer::Busy;
+  const scsi::Sense sense = request.Sense();
   if (block.SRB_TargStat != scsi::STATUS_CHKCOND && sense.key == 0) {
     // No status from the drive and no sense: the command never reached it
     // (its node or drive letter is gone), or the target answered BUSY.
     return block.SRB_TargStat == 0 ? Answer::NoAnswer : Answer::Busy;
   }
   switch (sense.key) {
-    case kSenseUnitAttention: return Answer::UnitAttention;
-    case kSenseIllegalRequest: return Answer::IllegalRequest;
-    case kSenseNotReady:
-      if (sense.asc == kAscNoMedium) return Answer::NoMedium;
-      if (sense.asc == kAscBecomingReady) return Answer::BecomingReady;
+    case scsi::kSenseUnitAttention: return Answer::UnitAttention;
+    case scsi::kSenseIllegalRequest: return Answer::IllegalRequest;
+    case scsi::kSenseNotReady:
+      if (sense.asc == scsi::kAscNoMedium) return Answer::NoMedium;
+      if (sense.asc == scsi::kAscBecomingReady) return Answer::BecomingReady;
       return Answer::Refused;
     default: return Answer::Refused;
   }

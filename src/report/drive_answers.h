@@ -37,13 +37,6 @@ struct MediaStatus {
 // when it says "no event available", names another class or is too short.
 MediaStatus DecodeMediaStatus(std::span<const std::uint8_t> answer);
 
-// Sense key, additional sense code and qualifier of fixed-format (70h, 71h)
-// or descriptor-format (72h, 73h) sense data.
-struct Sense {
-  std::uint8_t key = 0, asc = 0, ascq = 0;
-};
-Sense DecodeSense(std::span<const std::uint8_t> sense);
-
 // How a command ended, as far as the watch cares.
 enum class Answer {
   Good,

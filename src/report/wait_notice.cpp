@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <optional>
 #include <utility>
 
 #include "scsi/opcodes.h"
+#include "scsi/pending.h"
 
 namespace orvane::report {
 
@@ -42,8 +42,12 @@ std::string WaitingText(const scsi::SRB_ExecSCSICmd& block) {
   return fmt::format("Waiting for [{}:{}] ({})\u2026", block.SRB_HaId, block.SRB_Target, CommandName(block));
 }
 
-WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold)
-    : aspi_(aspi), write_(std::move(write)), threshold_(threshold), watcher_([this] { Watch(); }) {}
+WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold, Clock now)
+    : aspi_(aspi),
+      write_(std::move(write)),
+      threshold_(threshold),
+      now_(std::move(now)),
+      watcher_([this] { Watch(); }) {}
 
 WaitNotice::~WaitNotice() {
   {
@@ -56,6 +60,8 @@ WaitNotice::~WaitNotice() {
 }
 
 std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
+  // No block: nothing to wait for, and the answer every manager gives.
+  if (srb == nullptr) return scsi::SS_INVALID_SRB;
   if (static_cast<std::uint8_t*>(srb)[0] != scsi::SC_EXEC_SCSI_CMD) return aspi_.SendASPI32Command(srb);
   auto& block = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
   const std::uint64_t id = Begin(fmt::format("[{}:{}] ({})", block.SRB_HaId, block.SRB_Target, CommandName(block)));
@@ -66,9 +72,8 @@ std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
     ~Ending() { notice.End(id); }
   } ending{*this, id};
   const std::uint32_t result = aspi_.SendASPI32Command(srb);
-  // As the program's own wait: the status read afresh on every pass.
-  const std::atomic_ref<std::uint8_t> status(block.SRB_Status);
-  while (status.load(std::memory_order_acquire) == scsi::SS_PENDING) std::this_thread::yield();
+  // The line stays until the command has ended, not only been accepted.
+  scsi::WaitWhilePending(block.SRB_Status);
   return result;
 }
 
@@ -86,7 +91,7 @@ std::uint64_t WaitNotice::Begin(std::string what) {
   {
     const std::lock_guard lock(mutex_);
     id = next_++;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     outstanding_[id] = {std::move(what), now};
     // No time at all: the line goes out with the command.
     if (threshold_ <= std::chrono::steady_clock::duration::zero()) {
@@ -122,19 +127,23 @@ std::string WaitNotice::LineLocked(std::chrono::steady_clock::time_point now) co
 void WaitNotice::Watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = now_();
     const std::string line = LineLocked(now);
     if (line != text_) {
       ClearLocked();
       if (!line.empty()) ShowLocked(line);
     }
     // The next command to cross the threshold, if any is still below it.
-    std::optional<std::chrono::steady_clock::time_point> next;
-    for (const auto& [id, command] : outstanding_)
-      if (now - command.sent < threshold_ && (!next || command.sent + threshold_ < *next))
-        next = command.sent + threshold_;
+    // How long each has been out is read by the clock it was sent by; the
+    // rest of the threshold is waited for as a duration, which any clock
+    // agrees on.
+    std::optional<std::chrono::steady_clock::duration> next;
+    for (const auto& [id, command] : outstanding_) {
+      const auto waited = now - command.sent;
+      if (waited < threshold_ && (!next || threshold_ - waited < *next)) next = threshold_ - waited;
+    }
     if (next) {
-      changed_.wait_until(lock, *next);
+      changed_.wait_for(lock, *next);
     } else {
       changed_.wait(lock);
     }

@@ -201,7 +201,7 @@ struct Rig {
   std::optional<Watch> watch;
 };
 
-TEST(WatchDecode, MediaStatusAndSense) {
+TEST(WatchDecode, MediaStatus) {
   // The descriptor's length counted from byte 2 (6, most drives) or after
   // the header (4, QEMU's drives and the command's own definition).
   for (const std::uint8_t length : {6, 4}) {
@@ -218,15 +218,6 @@ TEST(WatchDecode, MediaStatusAndSense) {
   EXPECT_FALSE(DecodeMediaStatus(nea).answered);
   EXPECT_FALSE(DecodeMediaStatus(otherClass).answered);
   EXPECT_FALSE(DecodeMediaStatus(headerOnly).answered);
-
-  const std::uint8_t fixed[14] = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0x01};
-  const std::uint8_t descriptor[8] = {0x72, 0x02, 0x3A, 0x02, 0, 0, 0, 0};
-  EXPECT_EQ(DecodeSense(fixed).key, 6);
-  EXPECT_EQ(DecodeSense(fixed).asc, 0x28);
-  EXPECT_EQ(DecodeSense(fixed).ascq, 1);
-  EXPECT_EQ(DecodeSense(descriptor).key, 2);
-  EXPECT_EQ(DecodeSense(descriptor).asc, 0x3A);
-  EXPECT_EQ(DecodeSense(descriptor).ascq, 2);
 }
 
 TEST(WatchDecode, Times) {

@@ -1,12 +1,11 @@
 #include "scsi/sim/recording_manager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "scsi/opcodes.h"
+#include "scsi/pending.h"
 
 namespace orvane::scsi {
 
@@ -23,15 +22,6 @@ CommandKind KindOf(const SRB_ExecSCSICmd& b) {
     case READ_TOC_PMA_ATIP: return (b.CDBByte[2] & 0x0F) == TOC_FORMAT_ATIP ? kReadAtip : kOther;
     default: return kOther;
   }
-}
-
-std::uint8_t FinalStatus(std::uint8_t& status) {
-  // As the program's own wait: an acquire load on every pass, so that what
-  // the manager wrote before the status is seen once the status is.
-  std::atomic_ref<std::uint8_t> fresh(status);
-  std::uint8_t s;
-  while ((s = fresh.load(std::memory_order_acquire)) == SS_PENDING) std::this_thread::yield();
-  return s;
 }
 
 // The bytes of after up to the last one that differs from before.
@@ -51,12 +41,14 @@ std::uint32_t RecordingManager::GetASPI32SupportInfo() {
 }
 
 std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
+  // No block: nothing to record, and the answer every manager gives.
+  if (srb == nullptr) return SS_INVALID_SRB;
   auto* bytes = static_cast<std::uint8_t*>(srb);
   switch (bytes[0]) {
     case SC_HA_INQUIRY: {
       auto& b = *static_cast<SRB_HAInquiry*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      const bool invalid = FinalStatus(b.SRB_Status) == SS_INVALID_HA;
+      const bool invalid = WaitWhilePending(b.SRB_Status) == SS_INVALID_HA;
       std::lock_guard lock(mutex_);
       AdapterSeen& a = adapters_[b.SRB_HaId];
       a.invalid = invalid;
@@ -67,7 +59,7 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     case SC_GET_DEV_TYPE: {
       auto& b = *static_cast<SRB_GDEVBlock*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      const bool present = FinalStatus(b.SRB_Status) == SS_COMP;
+      const bool present = WaitWhilePending(b.SRB_Status) == SS_COMP;
       std::lock_guard lock(mutex_);
       devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = present;
       return result;
@@ -80,7 +72,7 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
       std::array<std::uint8_t, sizeof b.SenseArea> senseBefore;
       std::memcpy(senseBefore.data(), b.SenseArea, sizeof b.SenseArea);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      FinalStatus(b.SRB_Status);
+      WaitWhilePending(b.SRB_Status);
       NoteCommand(b, dataBefore, senseBefore);
       return result;
     }
