@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
+#include "report/drive_inspector.h"
 #include "report/relocation.h"
 
 namespace orvane::report {
@@ -45,6 +46,12 @@ DriveReport ReportSession::Info(int index) {
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
   return drive;
+}
+
+std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries) {
+  auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge);
+  if (!entries.empty()) form_.SelectDriveEntry(entries.back());
+  return reports;
 }
 
 bool ReportSession::Rescan() {

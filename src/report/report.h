@@ -57,6 +57,14 @@ class ReportSession {
   // The INFO command on entry `index`, as if the user selected it and
   // pressed INFO.
   DriveReport Info(int index);
+  // The INFO command on each of the entries given, all at the same time
+  // (one thread per drive): the reports in the order given, the same as
+  // Info on each in turn would give (see InspectAtOnce).
+  std::vector<DriveReport> InfoAtOnce(const std::vector<int>& entries);
+  scsi::Wnaspi32& Manager() { return program_.aspi; }
+  scsi::Win32& Platform() { return program_.win; }
+  // The gauge as the last INFO left it.
+  const app::GaugeState& Gauge() const { return form_.gauge; }
   // The scan's record of each entry, in the same order: its place and name.
   const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
   // Scans the bus again, as start-up does (the manager reads its adapter

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,14 @@ class CommandPath {
   scsi::Win32& Platform() { return recorder_ ? static_cast<scsi::Win32&>(*recorder_) : drives_.Platform(); }
   // Its line is gone before anything else is written.
   void EndWaitingLine() { waitingLine_.reset(); }
+  // Runs write with the waiting line blanked out, when there is one.
+  void AroundWaitingLine(const std::function<void()>& write) {
+    if (waitingLine_) {
+      waitingLine_->Around(write);
+    } else {
+      write();
+    }
+  }
   // False when the recording could not be saved (said on stderr).
   bool SaveRecording(const Options& options) {
     if (!recorder_) return true;
@@ -148,15 +157,16 @@ std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& sessio
 // The watch: the listing, the first reports, then a report for every disc
 // that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
 // the output could not be written. The waiting line, when there is one, is
-// blanked out as each command is answered, so it never stands in the way of
-// what the watch writes between commands.
+// blanked out as each command is answered and before each block the watch
+// writes, so it never stands in the way of what the watch writes.
 int RunWatch(report::ReportSession& session, const report::BusReport& listing, const std::vector<int>& chosen,
-             scsi::Wnaspi32& manager, report::StopSignals& stops, bool json) {
+             CommandPath& path, report::StopSignals& stops, bool json) {
   report::SystemWatchClock clock;
   report::WatchedDrives drives(session, chosen);
   report::WatchPrinter printer(
       session, drives, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
+  printer.WriteAround([&path](const std::function<void()>& write) { path.AroundWaitingLine(write); });
   printer.Listing(listing);
   std::vector<report::WatchedDrive> watched;
   for (std::size_t i = 0; i < chosen.size() && !stops.Requested(); ++i) {
@@ -165,17 +175,20 @@ int RunWatch(report::ReportSession& session, const report::BusReport& listing, c
   }
   if (chosen.empty()) Complain("no CD-ROM drive to watch");
   if (watched.size() == chosen.size()) {
-    report::Watch watch(manager, clock, stops, printer, drives, std::move(watched));
+    report::Watch watch(path.Manager(), clock, stops, printer, drives, std::move(watched));
     watch.Run();
   }
   return printer.Broken() ? 1 : 0;
 }
 
-// The chosen drives' reports after the listing, as text or JSON; 1 when
-// the output could not be written.
+// The chosen drives' reports after the listing, as text or JSON, all
+// written once the slowest drive has answered; 1 when the output could not
+// be written.
 int RunReport(report::ReportSession& session, report::BusReport& report, const std::vector<int>& chosen,
               CommandPath& path, bool json) {
-  for (int entry : chosen) report.drives.push_back(session.Info(entry));
+  // The drives are asked at the same time; their reports follow in the
+  // order chosen.
+  report.drives = session.InfoAtOnce(chosen);
   path.EndWaitingLine();
   const std::string text = json ? report::ToJson(report) : report::ToText(report);
   return WriteAndFlush(stdout, text) ? 0 : 1;
@@ -211,7 +224,7 @@ int main(int argc, char** argv) {
   const int listingStatus = listing.managerReady ? 0 : 1;
 
   if (stops) {
-    const int status = RunWatch(session, listing, *chosen, path.Manager(), *stops, options.json);
+    const int status = RunWatch(session, listing, *chosen, path, *stops, options.json);
     return status != 0 ? status : listingStatus;
   }
   const int status = RunReport(session, listing, *chosen, path, options.json);

@@ -1,6 +1,7 @@
 #include "report/watch.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "report/drive_answers.h"
 #include "scsi/aspi.h"
@@ -11,10 +12,9 @@ Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, StopSignals& stops, WatchO
              DriveLocator& locator, std::vector<WatchedDrive> drives)
     : aspi_(aspi), clock_(clock), stops_(stops), output_(output), locator_(locator) {
   for (const WatchedDrive& place : drives) {
-    Drive drive;
+    Drive& drive = drives_.emplace_back();
     drive.place = place;
     drive.state = place.reportedAtStart ? DriveState::Reported : DriveState::Unknown;
-    drives_.push_back(drive);
   }
 }
 
@@ -29,23 +29,70 @@ bool Watch::AwaitsReport(std::size_t i) const {
   return drives_[i].state != DriveState::Reported;
 }
 
+bool Watch::AnyGone() const {
+  return std::any_of(drives_.begin(), drives_.end(), [](const Drive& d) {
+    const DriveState state = d.state;
+    return state == DriveState::Gone || state == DriveState::Lost;
+  });
+}
+
 void Watch::Run() {
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < drives_.size(); ++i) threads.emplace_back([this, i] { PollLoop(i); });
+  // This thread scans the bus again while a drive is gone, every few
+  // seconds.
   while (!Stopping() && AnyWatched()) {
-    // Each drive is asked once per pass, and passes start at least a
-    // second apart; a pass that took longer (a slow report) is followed by
-    // the next at once, without catching up on the ones it missed.
     const WatchClock::TimePoint start = clock_.Now();
-    PollAll();
+    RelocateBetweenPolls();
+    stops_.WaitUntil(start + kPollInterval);
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+void Watch::PollLoop(std::size_t i) {
+  while (!Stopping() && drives_[i].state != DriveState::Unwatchable) {
+    // Polls start at least a second apart; a poll that took longer (a slow
+    // report) is followed by the next at once, without catching up on the
+    // ones it missed.
+    const WatchClock::TimePoint start = clock_.Now();
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !scanning_; });
+      ++polling_;
+    }
+    Poll(i);
+    {
+      std::lock_guard lock(mutex_);
+      --polling_;
+    }
+    changed_.notify_all();
     if (Stopping()) break;
     stops_.WaitUntil(start + kPollInterval);
   }
 }
 
+void Watch::RelocateBetweenPolls() {
+  if (!AnyGone()) {
+    passesSinceRelocation_ = 0;
+    return;
+  }
+  if (++passesSinceRelocation_ < kRelocatePasses) return;
+  passesSinceRelocation_ = 0;
+  {
+    std::unique_lock lock(mutex_);
+    scanning_ = true;
+    changed_.wait(lock, [this] { return polling_ == 0; });
+  }
+  Relocate();
+  {
+    std::lock_guard lock(mutex_);
+    scanning_ = false;
+  }
+  changed_.notify_all();
+}
+
 void Watch::PollAll() {
-  const bool anyGone = std::any_of(drives_.begin(), drives_.end(), [](const Drive& d) {
-    return d.state == DriveState::Gone || d.state == DriveState::Lost;
-  });
-  if (!anyGone) {
+  if (!AnyGone()) {
     passesSinceRelocation_ = 0;
   } else if (++passesSinceRelocation_ >= kRelocatePasses) {
     passesSinceRelocation_ = 0;

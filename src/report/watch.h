@@ -38,12 +38,21 @@
 // program), or whose host reports a passing error, is busy, not gone: the
 // watch says so once, keeps what it knew of the disc, and asks again.
 //
-// Each command is sent and awaited through ExecScsiRequest before the next,
-// so a drive never has two commands outstanding.
+// Each drive is polled and reported from a thread of its own, so a drive
+// that takes 30 s over a report never holds the poll or the report of
+// another. On each drive, each command is sent and awaited through
+// ExecScsiRequest before the next, so a drive never has two commands
+// outstanding. A new scan of the bus (while a drive is gone) waits until no
+// poll is under way and holds the next ones until it is done, as the
+// adapter numbers may change under it.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -133,10 +142,12 @@ class Watch {
   Watch(scsi::Wnaspi32& aspi, WatchClock& clock, StopSignals& stops, WatchOutput& output, DriveLocator& locator,
         std::vector<WatchedDrive> drives);
 
-  // Polls until a stop is asked; a stop asked while a report is made ends
-  // the watch after that report.
+  // Polls until a stop is asked, each drive from its own thread, at most
+  // once a second; a stop asked while a report is made ends the watch after
+  // that report.
   void Run();
-  // One poll of every drive, in the order given (tests call it directly).
+  // One poll of every drive, in the order given, from the calling thread
+  // (tests call it directly).
   void PollAll();
 
   // What the watch knows of a drive, for tests.
@@ -147,13 +158,20 @@ class Watch {
   enum class Asking { Events, TestUnitReady };
   struct Drive {
     WatchedDrive place;
-    DriveState state = DriveState::Unknown;
+    // Read by the thread that scans the bus again, written by the drive's.
+    std::atomic<DriveState> state = DriveState::Unknown;
     Asking asking = Asking::Events;
     bool busy = false;    // said busy and not answered since
     int mismatches = 0;   // events in a row that TEST UNIT READY did not bear out
     int tries = 0;        // reports of this disc that did not read it
   };
   void Relocate();
+  bool AnyGone() const;
+  // Drive i's thread: its polls, a second apart, until the watch ends.
+  void PollLoop(std::size_t i);
+  // Between two passes of Run: the bus scanned again while a drive is gone,
+  // with every poll held meanwhile.
+  void RelocateBetweenPolls();
   void Poll(std::size_t i);
   void PollEvents(std::size_t i);
   void TestUnitReady(std::size_t i, PollSeen seen = PollSeen{});
@@ -180,7 +198,13 @@ class Watch {
   WatchOutput& output_;
   DriveLocator& locator_;
   int passesSinceRelocation_ = 0;
-  std::vector<Drive> drives_;
+  std::deque<Drive> drives_;
+
+  // Run's threads: a poll starts only while no scan is asked for.
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool scanning_ = false;
+  int polling_ = 0;  // polls under way
 };
 
 }  // namespace orvane::report

@@ -6,10 +6,24 @@ namespace orvane::report {
 
 WatchPrinter::WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json,
                            Sink out, Sink err)
-    : session_(session), drives_(drives), clock_(clock), json_(json), out_(std::move(out)), err_(std::move(err)) {}
+    : session_(session),
+      drives_(drives),
+      clock_(clock),
+      json_(json),
+      out_(std::move(out)),
+      err_(std::move(err)),
+      inspectors_(drives.Count()) {}
 
 void WatchPrinter::Write(const Sink& sink, std::string_view text) {
-  if (!broken_ && !sink(text) && &sink == &out_) broken_ = true;
+  std::lock_guard lock(mutex_);
+  if (broken_) return;
+  bool written = true;
+  if (around_) {
+    around_([&] { written = sink(text); });
+  } else {
+    written = sink(text);
+  }
+  if (!written && &sink == &out_) broken_ = true;
 }
 
 void WatchPrinter::Listing(const BusReport& report) {
@@ -29,7 +43,15 @@ DriveReport WatchPrinter::ReportNow(std::size_t drive) {
 }
 
 bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
-  const DriveReport report = session_.Info(drives_.Entry(drive));
+  // Only this drive's thread makes its reports.
+  std::optional<DriveInspector>& inspector = inspectors_[drive];
+  if (!inspector) {
+    inspector.emplace(session_.Manager(), session_.Platform(), drives_.Record(drive), drives_.Text(drive),
+                      session_.Gauge());
+  } else {
+    inspector->MoveTo(drives_.Record(drive), drives_.Text(drive));
+  }
+  const DriveReport report = inspector->Info();
   if (!lastTry && !DiscWasRead(report)) return false;
   Print(report);
   return true;

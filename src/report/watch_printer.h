@@ -5,10 +5,15 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
 
+#include "report/drive_inspector.h"
 #include "report/report.h"
 #include "report/watch.h"
 #include "report/watch_clock.h"
@@ -16,6 +21,9 @@
 
 namespace orvane::report {
 
+// Called from every watched drive's thread: each block is written whole
+// under a lock, and each drive's reports are made on a program and a form of
+// its own.
 class WatchPrinter final : public WatchOutput {
  public:
   // Writes a block; false when it could not be written.
@@ -23,6 +31,10 @@ class WatchPrinter final : public WatchOutput {
 
   WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json, Sink out,
                Sink err);
+
+  // Also runs write (which writes to the terminal) around each block, so a
+  // waiting line can be blanked out first; nullptr: written as it is.
+  void WriteAround(std::function<void(const std::function<void()>&)> around) { around_ = std::move(around); }
 
   // Text: the status log. JSON: {"status_log", "info_enabled"}.
   void Listing(const BusReport& report);
@@ -53,7 +65,12 @@ class WatchPrinter final : public WatchOutput {
   bool json_;
   Sink out_;
   Sink err_;
-  bool broken_ = false;
+  std::function<void(const std::function<void()>&)> around_;
+  std::mutex mutex_;  // one block at a time
+  std::atomic<bool> broken_ = false;
+  // Each drive's INFO after the first reports, made when the first of them
+  // is.
+  std::vector<std::optional<DriveInspector>> inspectors_;
 };
 
 }  // namespace orvane::report

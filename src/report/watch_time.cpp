@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 
 namespace orvane::report {
 
@@ -18,9 +19,13 @@ std::string IsoTime(const LocalTime& t) {
 }
 
 LocalTime LocalTimeOf(std::time_t t) {
-  // Copied at once: the C library's results live in a buffer of its own.
+  // Copied at once, under a lock: the C library's results live in a buffer
+  // of its own, which the threads of the watch's drives share.
+  static std::mutex buffer;
+  std::unique_lock lock(buffer);
   const std::tm local = *std::localtime(&t);
   const std::tm utc = *std::gmtime(&t);
+  lock.unlock();
   // The two days differ by at most one, across a year's end too.
   int days = local.tm_yday - utc.tm_yday;
   if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;

@@ -1,7 +1,8 @@
 // The drives the watch watches, as the drop-down list shows them: for each,
 // its entry, the entry's text as last found (what the watch prints beside
 // "drive gone"), and the scan's record of it (its name and place), by which
-// a new scan finds it again.
+// a new scan finds it again. Relocate runs only while no drive is polled (see
+// Watch), so the drives' threads read the rest without a lock.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,8 @@ class WatchedDrives final : public DriveLocator {
   int Entry(std::size_t i) const { return entries_[i]; }
   // Drive i's entry text as last found.
   const std::string& Text(std::size_t i) const { return texts_[i]; }
+  // Drive i's record (its name and place) as last found.
+  const scsi::DiskDevices& Record(std::size_t i) const { return records_[i]; }
 
   std::vector<std::optional<std::pair<int, int>>> Relocate() override;
 

@@ -9,6 +9,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <atomic>
 #include <stdexcept>
 #include <optional>
 #include <string>
@@ -121,21 +123,32 @@ class FakeManager final : public scsi::Wnaspi32 {
   }
 };
 
+// Time moves only when the watch waits; safe to use from the watch's
+// threads.
 class FakeClock final : public WatchClock, public StopSignals {
  public:
-  TimePoint Now() override { return now; }
+  TimePoint Now() override {
+    std::lock_guard lock(mutex_);
+    return now;
+  }
   LocalTime LocalNow() override { return {}; }
   void WaitUntil(TimePoint until) override {
-    waits.push_back(until - TimePoint{});
-    if (until > now) now = until;
-    if (onWait) onWait();
+    std::function<void()> call;
+    {
+      std::lock_guard lock(mutex_);
+      if (until > now) now = until;
+      call = onWait;
+    }
+    if (call) call();
   }
   bool Requested() override { return stop; }
 
   TimePoint now{};
-  bool stop = false;
-  std::vector<TimePoint::duration> waits;
+  std::atomic<bool> stop = false;
   std::function<void()> onWait;
+
+ private:
+  std::mutex mutex_;
 };
 
 // What the watch said, one text per event; a report "reads" the disc when
@@ -468,26 +481,6 @@ TEST(Watch, DriveWithoutTestUnitReadyIsLeftAndTheWatchEnds) {
   EXPECT_EQ(rig.watch->State(0), DriveState::Unwatchable);
 }
 
-// Passes start a second apart; a stop asked during a report ends the watch
-// after it, before the next drive is asked.
-TEST(Watch, RunPacesThePollsAndStopsAfterTheCurrentReport) {
-  Rig rig({{0, 1, false}, {0, 2, false}});
-  int waits = 0;
-  rig.clock.onWait = [&] {
-    if (++waits == 3) {
-      rig.Drive(0, 1).Insert();
-      rig.Drive(0, 2).Insert();
-    }
-  };
-  rig.output->onReport = [&] { rig.clock.stop = true; };
-  rig.watch->Run();
-  EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
-  EXPECT_EQ(rig.clock.waits, (std::vector<WatchClock::TimePoint::duration>{std::chrono::seconds(1),
-                                                                            std::chrono::seconds(2),
-                                                                            std::chrono::seconds(3)}));
-  EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), 3u);  // not asked in the pass that was stopped
-}
-
 // A drive that answers from a script: each command's answers in turn, the
 // last one repeated. What drives and USB bridges do that the watch must not
 // be fooled by, as sequences of answers and what the watch says.
@@ -674,9 +667,7 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
   const DriveReport first = printer.ReportNow(0);
   EXPECT_FALSE(DiscWasRead(first));
   Watch watch(sim, clock, clock, printer, drives, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
-  int passes = 0;
-  clock.onWait = [&] { clock.stop = ++passes == 12; };
-  watch.Run();
+  for (int pass = 0; pass < 12; ++pass) watch.PollAll();
 
   std::vector<std::string> heads;
   for (std::size_t at = out.find("\n1970-01-01 00:00:00"); at != std::string::npos;
