@@ -21,13 +21,23 @@
 // drive's UNIT ATTENTION: opening the sr node makes the kernel test the
 // medium and so use it up. Where the sg node is missing (sg not loaded) or
 // cannot be opened, the device's block node (/dev/srN) is used instead.
+//
+// A drive is gone (SS_NO_DEVICE) only when its node no longer exists
+// (ENODEV, ENXIO, ENOENT). A node another program holds exclusively (EBUSY)
+// and a host error (DID_ERROR, DID_RESET, DID_BUS_BUSY, DID_TIME_OUT,
+// DID_SOFT_ERROR, ...) end the command with SS_ERR or SS_ABORTED and a host
+// adapter status that says why: the drive is there, asked again it answers.
+//
+// Commands to different drives may be sent from several threads at once.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,7 +100,8 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
     int host, channel, target, lun;
   };
   void ReadAdapters();
-  const Adapter* FindAdapter(std::uint8_t haId);
+  // A copy: the table may be read anew meanwhile.
+  std::optional<Adapter> FindAdapter(std::uint8_t haId);
   // .../class/scsi_device/H:C:T:L, the device's own folder being its "device".
   std::string DeviceEntry(const Address& a) const;
   void HaInquiry(SRB_HAInquiry& b) override;
@@ -106,12 +117,16 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   std::unique_ptr<SgSystem> system_;
   std::string sysfs_;
   std::string dev_;
+  // Commands to different drives come from several threads at once; the
+  // table is read anew by a scan.
+  mutable std::shared_mutex table_;  // guards what follows up to hints_
   bool sysfsPresent_ = false;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
   // The H:C:T:L of every device, read with the adapter table: a scan asks
   // for the type at every target of every adapter, and most hold nothing.
   std::set<std::array<long, 4>> devices_;
+  mutable std::mutex hintsMutex_;  // guards the two that follow
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
 };
