@@ -70,10 +70,20 @@ bool ReportSession::Rescan() {
   return true;
 }
 
-std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(const scsi::CdromDrives& watched) {
+std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
+    const scsi::CdromDrives& watched, const std::vector<std::string>& watchedIds) {
   const scsi::CdromDrives before = program_.cdromDrives;
   if (!Rescan()) return std::nullopt;
-  return FindWatchedDrives(watched, before, program_.cdromDrives);
+  std::vector<std::string> nowIds;
+  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) nowIds.push_back(Identity(i));
+  return FindWatchedDrives(watched, watchedIds, before, program_.cdromDrives, nowIds);
+}
+
+std::string ReportSession::Identity(std::size_t index) const {
+  if (!drives_ && !program_.drives) return {};
+  const scsi::Drives& drives = drives_ ? *drives_ : *program_.drives;
+  if (index >= program_.cdromDrives.size()) return {};
+  return drives.Identity(program_.cdromDrives[index].HostAdapter, program_.cdromDrives[index].TargetId);
 }
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {

@@ -75,11 +75,19 @@ class ReportSession {
   // Scans the bus again and finds in it each drive of `watched` (records of
   // an earlier scan): the index of its entry now, nullopt where it is not
   // found (see FindWatchedDrives). nullopt when the scan failed part way.
-  std::optional<std::vector<std::optional<std::size_t>>> Relocate(const scsi::CdromDrives& watched);
+  std::optional<std::vector<std::optional<std::size_t>>> Relocate(const scsi::CdromDrives& watched,
+                                                                 const std::vector<std::string>& watchedIds);
+  // The platform's names for the drives (their identity), where a main
+  // bound them.
+  void NameDrivesBy(const scsi::Drives& drives) { drives_ = &drives; }
+  // The identity the system gives the drive of entry `index` (see
+  // scsi::Drives::Identity); empty where there is none.
+  std::string Identity(std::size_t index) const;
 
  private:
   app::Program program_;
   app::HeadlessForm form_;
+  const scsi::Drives* drives_ = nullptr;
 };
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);

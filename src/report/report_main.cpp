@@ -217,6 +217,8 @@ int main(int argc, char** argv) {
   if (!drives) return 2;
   CommandPath path(*drives, options);
   report::ReportSession session(path.Manager(), path.Platform());
+  // A watched drive is found again by what the system calls it.
+  session.NameDrivesBy(*drives);
   report::BusReport listing = StartUp(session, *drives);
   const auto chosen = ChooseDrives(session, listing, options, *drives);
   if (!chosen) return 2;

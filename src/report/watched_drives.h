@@ -38,6 +38,7 @@ class WatchedDrives final : public DriveLocator {
   std::vector<int> entries_;
   std::vector<std::string> texts_;
   scsi::CdromDrives records_;
+  std::vector<std::string> identities_;  // what the system calls each, as last found
 };
 
 }  // namespace orvane::report

@@ -37,6 +37,17 @@ class Drives {
     (void)targetId;
     return {};
   }
+  // What the system calls the drive at a host adapter and target id as the
+  // last scan placed it, which stays while the drive stays plugged in even
+  // when a scan renumbers the adapters: "H:C:T:L" of its SCSI host as sysfs
+  // names it on Linux, its port, path, target and LUN on Windows. Empty
+  // where the platform gives none (an installed ASPI library, a simulated
+  // bus).
+  virtual std::string Identity(int hostAdapter, int targetId) const {
+    (void)hostAdapter;
+    (void)targetId;
+    return {};
+  }
   // The host adapter and target id of the drive the platform knows by this
   // name (one of DeviceNames, or on Linux a link to one such as
   // /dev/cdrom); nullopt when none.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvane::report {
@@ -46,6 +47,20 @@ TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FindWatchedDrives(c.watched, c.before, c.now), c.found);
   }
+}
+
+// Two identical drives on hosts 6 and 7; the one on host 6 is unplugged, and
+// the scan gives the one on host 7 adapter 6, where the first was: it is
+// found by what the system calls it, the first is gone, and when the first
+// comes back on host 8 it is found there.
+TEST(FindWatchedDrives, IdenticalDrivesKeepTheirIdentity) {
+  const scsi::DiskDevices a6 = Drive("A", 6, 0), a7 = Drive("A", 7, 0);
+  using Found = std::vector<std::optional<std::size_t>>;
+  const std::vector<std::string> watchedIds = {"6:0:0:0", "7:0:0:0"};
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, watchedIds, {a6, a7}, {a6}, {"7:0:0:0"}), (Found{std::nullopt, 0}));
+  EXPECT_EQ(FindWatchedDrives({a6, a6}, watchedIds, {a6}, {a6, a7}, {"7:0:0:0", "8:0:0:0"}), (Found{1, 0}));
+  // Without identities, only places and names: the first pass is all there is.
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, {"", ""}, {a6, a7}, {a6}, {""}), (Found{0, std::nullopt}));
 }
 
 }  // namespace

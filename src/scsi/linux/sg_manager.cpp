@@ -390,6 +390,13 @@ std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
   return nodes;
 }
 
+std::string SgManager::DeviceIdentity(int haId, int target) const {
+  std::shared_lock lock(table_);
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  return std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(target) + ":0";
+}
+
 std::optional<std::pair<int, int>> SgManager::FindNode(std::string_view node) const {
   // Links resolved on both sides, so /dev/cdrom names the drive /dev/sr0 is.
   const auto resolved = [](const std::string& path) {

@@ -81,6 +81,11 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // scan's adapter table places it: its block node (/dev/srN), then its
   // generic node (/dev/sgN), those it has.
   std::vector<std::string> DeviceNodes(int haId, int target) const;
+  // The device's H:C:T:L as sysfs names it ("7:0:0:0"), by the last scan's
+  // adapter table; empty for an adapter the table does not have. The kernel
+  // keeps a host's number while it stays: a scan may give the adapter
+  // another number, the device keeps this one.
+  std::string DeviceIdentity(int haId, int target) const;
   // The adapter and target of the device one of whose nodes is `node`: a
   // path, a link to the node (/dev/cdrom), or a bare name ("sr0") under
   // the device folder. nullopt when no device of the last scan has it.

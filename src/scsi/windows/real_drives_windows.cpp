@@ -45,6 +45,9 @@ class WindowsRealDrives final : public Drives {
   std::optional<std::pair<int, int>> FindDevice(std::string_view name) const override {
     return builtIn_ ? builtIn_->FindLetter(name) : std::nullopt;
   }
+  std::string Identity(int hostAdapter, int targetId) const override {
+    return builtIn_ ? builtIn_->DeviceIdentity(hostAdapter, targetId) : std::string();
+  }
 
  private:
   WindowsWin32 platform_;

@@ -115,6 +115,13 @@ std::uint32_t SptiManager::OpenDrive(char letter, SptiHandle& handle) {
   return error;
 }
 
+std::string SptiManager::DeviceIdentity(int haId, int target) const {
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  return "port " + std::to_string(a.port) + " path " + std::to_string(a.path) + " target " + std::to_string(target) +
+         " lun 0";
+}
+
 std::optional<std::string> SptiManager::DriveLetter(int haId, int target) const {
   if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0 || target > 255)
     return std::nullopt;

@@ -148,6 +148,9 @@ class SptiManager final : public Wnaspi32, private BlockHandlers {
     std::uint8_t path = 0;
     std::uint8_t scsiId = 7;
   };
+  // "port P path B target T lun 0" of the drive at an adapter and target,
+  // by the last scan's adapter table; empty where the table has no adapter.
+  std::string DeviceIdentity(int haId, int target) const;
   // The adapter table as last read, adapter number = index.
   const std::vector<Adapter>& Adapters() const { return adapters_; }
 
