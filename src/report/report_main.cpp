@@ -168,9 +168,12 @@ int RunWatch(report::ReportSession& session, const report::BusReport& listing, c
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
   printer.WriteAround([&path](const std::function<void()>& write) { path.AroundWaitingLine(write); });
   printer.Listing(listing);
+  // The first reports: every drive asked at once, printed in the order
+  // chosen.
   std::vector<report::WatchedDrive> watched;
-  for (std::size_t i = 0; i < chosen.size() && !stops.Requested(); ++i) {
-    const report::DriveReport first = printer.ReportNow(i);
+  for (const report::DriveReport& first : session.InfoAtOnce(chosen)) {
+    if (stops.Requested()) break;
+    printer.PrintFirst(first);
     watched.push_back({first.hostAdapter, first.targetId, report::DiscWasRead(first)});
   }
   if (chosen.empty()) Complain("no CD-ROM drive to watch");

@@ -41,6 +41,9 @@ class WatchPrinter final : public WatchOutput {
   // The INFO command on watched drive `drive`, printed with the time and
   // the entry; the report is given back.
   DriveReport ReportNow(std::size_t drive);
+  // A report made before the watch began, printed with the time and the
+  // entry.
+  void PrintFirst(const DriveReport& report) { Print(report); }
 
   bool Report(std::size_t drive, bool lastTry) override;
   void Ejected(std::size_t drive) override;
