@@ -91,6 +91,7 @@ bool RefusedAsNotApplicable(std::string_view lastLine) {
 
 void InfoCommand(Form& form, Program& program) {
   program.medium.reset();
+  program.drive.reset();
   form.ClearReport();
   form.SetGaugeProgress(0);
 
@@ -106,6 +107,9 @@ void InfoCommand(Form& form, Program& program) {
     disc::ReadAtip(program.disc, report, hostAdapter, targetId);
   if (RefusedAsNotApplicable(report.Last()))
     program.medium = disc::ReadMediaId(program.disc, form, hostAdapter, targetId);
+  program.drive = disc::ReadDriveCapabilities(program.disc, hostAdapter, targetId);
+  if (program.drive)
+    for (const auto& line : disc::DriveCapabilityLines(*program.drive)) form.AppendReportLine(line);
 }
 
 }  // namespace orvane::app

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "disc/drive_caps.h"
 #include "disc/media_id.h"
 #include "disc/steps.h"
 #include "scsi/discovery.h"
@@ -35,6 +36,9 @@ struct Program {
   // What the last INFO command read about a DVD or BD; nullopt when the
   // media ID step did not run or wrote nothing.
   std::optional<disc::Medium> medium;
+  // What the last INFO command read about the drive itself; nullopt when it
+  // ended in an error or the drive answered neither command.
+  std::optional<disc::DriveCapabilities> drive;
 };
 
 // " [ha:target]  name"
@@ -70,7 +74,9 @@ std::optional<std::string> PermissionNotice(const Program& program);
 // fails. When the drive refused a CD command as not applicable to the disc
 // (the last line is "Request can't perform" or "ATIP request can't
 // perform"), the media ID step follows and its result is kept in
-// program.medium. Errors raised inside (the gauge's refusal, a range error)
+// program.medium. Then, whatever the disc steps found, the drive is asked
+// what it can do: its lines follow everything else, and what it answered is
+// kept in program.drive. Errors raised inside (the gauge's refusal, a range error)
 // propagate to the caller, which shows them in the error box.
 void InfoCommand(Form& form, Program& program);
 

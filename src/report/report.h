@@ -11,6 +11,7 @@
 
 #include "app/handlers.h"
 #include "app/headless_form.h"
+#include "disc/drive_caps.h"
 #include "disc/media_id.h"
 #include "scsi/drives.h"
 #include "scsi/win32.h"
@@ -28,6 +29,9 @@ struct DriveReport {
   int gaugePercent = 0;
   std::optional<std::string> error;  // what the error box would show
   std::optional<disc::Medium> medium;  // what the media ID step read, if it wrote anything
+  // What the drive said it can do: asked of every drive, after INFO or, when
+  // INFO ended in an error, on its own; nullopt when it answered neither command.
+  std::optional<disc::DriveCapabilities> drive;
 };
 
 struct BusReport {
