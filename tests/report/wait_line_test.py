@@ -50,7 +50,7 @@ for line, blank in pieces:
         failures.append(f"{line!r} blanked out by {len(blank) - 2} blanks")
 commands = {re.search(r"\((.*)\)", line).group(1) for line, _ in pieces}
 for want in ("INQUIRY", "READ CAPACITY", "READ DISC INFORMATION", "READ TOC/PMA/ATIP",
-             "GET CONFIGURATION", "READ DISC STRUCTURE", "GET PERFORMANCE"):
+             "GET CONFIGURATION", "READ DISC STRUCTURE", "GET PERFORMANCE", "MODE SENSE(10)"):
     if want not in commands:
         failures.append(f"no line for {want}: {sorted(commands)}")
 
