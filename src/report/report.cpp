@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
-#include "disc/steps.h"
 
 namespace orvane::report {
 
@@ -35,7 +34,7 @@ DriveReport ReportSession::Info(int index) {
     drive.targetId = program_.cdromDrives[static_cast<std::size_t>(index)].TargetId;
   }
   try {
-    app::InfoCommand(form_, program_);
+    drive.outcome = app::InfoCommand(form_, program_);
   } catch (const std::exception& e) {
     drive.error = e.what();
   }
@@ -75,13 +74,7 @@ BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
   return out;
 }
 
-bool DiscWasRead(const DriveReport& drive) {
-  // The drive's own lines follow whatever the disc steps wrote.
-  const std::size_t driveLines = drive.drive && !drive.error ? disc::DriveCapabilityLines(*drive.drive).size() : 0;
-  if (drive.error || drive.report.size() != 1 + driveLines) return true;
-  // Sense keys 2 (NOT READY) and 6 (UNIT ATTENTION).
-  return drive.report[0] != disc::SenseKeyMessage(2) && drive.report[0] != disc::SenseKeyMessage(6);
-}
+bool DiscWasRead(const DriveReport& drive) { return drive.error || drive.outcome.DiscWasRead(); }
 
 namespace {
 

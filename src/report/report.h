@@ -29,6 +29,7 @@ struct DriveReport {
   int gaugePercent = 0;
   std::optional<std::string> error;  // what the error box would show
   std::optional<disc::Medium> medium;  // what the media ID step read, if it wrote anything
+  app::InfoOutcome outcome;  // how INFO ended; its default when an error ended it
   // What the drive said it can do: asked of every drive, after INFO or, when
   // INFO ended in an error, on its own; nullopt when it answered neither command.
   std::optional<disc::DriveCapabilities> drive;
@@ -72,9 +73,9 @@ class ReportSession {
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
 
-// A report that met no disc it could read: READ CAPACITY (or READ DISC
-// INFORMATION) said "Drive not ready" or "New Disk in Drive", and nothing
-// else was written.
+// False for a report that met no disc it could read: READ CAPACITY (or READ
+// DISC INFORMATION) was answered NOT READY or UNIT ATTENTION. A report that
+// an error ended counts as read.
 bool DiscWasRead(const DriveReport& drive);
 
 // The JSON document (UTF-8; device bytes as the characters of the same value).
