@@ -57,7 +57,8 @@ InfoOutcome InfoCommand(Form& form, Program& program) {
   const scsi::DiskDevices& drive = program.cdromDrives[static_cast<std::size_t>(selected)];
   const int hostAdapter = drive.HostAdapter, targetId = drive.TargetId;
 
-  // An error raised by a step leaves here at once: no media ID step then.
+  // An error raised by a step leaves here at once: no media ID step and no
+  // question to the drive then.
   using Step = InfoOutcome::Step;
   outcome = {Step::Capacity, disc::ReadCapacity(program.disc, form, hostAdapter, targetId)};
   if (outcome.result.read) outcome = {Step::DiscInfo, disc::ReadDiscInfo(program.disc, form, hostAdapter, targetId)};

@@ -42,7 +42,7 @@ os.close(master)
 if status != 0 or out != plain.stdout:
     failures.append(f"with a terminal: status {status}, stdout differs: {out != plain.stdout}")
 text = seen.decode("utf-8")
-pieces = re.findall(r"(Waiting for \[\d+:\d+\] \([^)]*\)\u2026)(\r *\r)", text)
+pieces = re.findall(r"(Waiting for \[\d+:\d+\] \(.*?\)\u2026)(\r *\r)", text)
 if "".join(a + b for a, b in pieces) != text:
     failures.append(f"stderr is not made of lines each blanked out: {text!r}")
 for line, blank in pieces:
