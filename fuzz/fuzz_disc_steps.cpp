@@ -230,7 +230,7 @@ std::vector<std::string> WithoutDriveLines(const Outcome& o) {
   const disc::DriveCapabilities& d = *o.drive;
   for (std::size_t i = 1; i < d.features.size(); ++i)
     if (d.features[i].code <= d.features[i - 1].code) Violated("feature codes not ascending");
-  if (d.features.empty() && (d.interface || d.loading || !d.profiles.empty() || !d.writes.empty() || d.serial ||
+  if (d.features.empty() && (d.physicalInterface || d.loading || !d.profiles.empty() || !d.writes.empty() || d.serial ||
                              d.firmwareDate))
     Violated("feature values without features");
   for (const auto& p : d.profiles)

@@ -248,7 +248,7 @@ std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::opti
   const auto& f = d.features;
   // Fields the descriptor does not reach are not read.
   if (const Feature* core = Find(f, kCore); core && core->bytes.size() >= 8)
-    d.interface = InterfaceName(Be32At(core->bytes, 4));
+    d.physicalInterface = InterfaceName(Be32At(core->bytes, 4));
   if (const Feature* removable = Find(f, kRemovableMedium); removable && removable->bytes.size() >= 5)
     d.loading = LoadingName(bits(removable->bytes[4], 7, 5));
   d.profiles = Profiles(Find(f, kProfileList));
@@ -268,7 +268,7 @@ std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::opti
 
 std::vector<std::string> DriveCapabilityLines(const DriveCapabilities& d) {
   std::vector<std::string> lines{""};
-  if (d.interface) lines.push_back("Drive Interface - " + *d.interface);
+  if (d.physicalInterface) lines.push_back("Drive Interface - " + *d.physicalInterface);
   if (d.loading) lines.push_back("Drive Loading - " + *d.loading);
   if (d.page && d.page->bufferKb) lines.push_back(fmt::format("Drive Buffer - {} KB", *d.page->bufferKb));
   if (!d.profiles.empty()) {

@@ -84,7 +84,7 @@ struct DriveCapabilities {
   std::vector<Feature> features;  // empty when GET CONFIGURATION gave none
   std::optional<CapabilitiesPage> page;
   // Derived from the features.
-  std::optional<std::string> interface;
+  std::optional<std::string> physicalInterface;  // "interface" is a macro where <windows.h> is included
   std::optional<std::string> loading;
   std::vector<DriveProfile> profiles;
   std::vector<std::string> writes;

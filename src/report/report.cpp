@@ -129,7 +129,7 @@ nlohmann::ordered_json CapabilitiesJson(const std::optional<disc::DriveCapabilit
   if (!drive) return nullptr;
   const disc::DriveCapabilities& c = *drive;
   nlohmann::ordered_json out;
-  out["interface"] = OrNull(c.interface);
+  out["interface"] = OrNull(c.physicalInterface);
   out["loading"] = OrNull(c.loading);
   auto profiles = nlohmann::ordered_json::array();
   for (const auto& p : c.profiles)

@@ -346,7 +346,7 @@ TEST(Derive, ReadsProfilesInterfaceLoadingSerialAndFirmwareDate) {
   ASSERT_TRUE(d);
   EXPECT_THAT(d->profiles, ElementsAre(DriveProfile{0x0010, "DVD-ROM", false}, DriveProfile{0x0008, "CD-ROM", true},
                                        DriveProfile{0x0999, "Profile 0999h", true}));
-  EXPECT_EQ(d->interface, "USB");
+  EXPECT_EQ(d->physicalInterface, "USB");
   EXPECT_EQ(d->loading, "Pop-up");
   EXPECT_EQ(d->serial, "  SN 42");
   EXPECT_EQ(d->firmwareDate, "2011-03-14 10:22:01");
@@ -380,7 +380,7 @@ TEST(Derive, LeavesOutTextThatIsNoText) {
 TEST(Derive, ReadsNoFieldItsDescriptorDoesNotReach) {
   const auto d = Derive(Features({Descriptor(0x0001, 0x0B, {0, 0, 0}), Descriptor(0x0003, 0x0B, {})}), std::nullopt);
   ASSERT_TRUE(d);
-  EXPECT_FALSE(d->interface);
+  EXPECT_FALSE(d->physicalInterface);
   EXPECT_FALSE(d->loading);
   EXPECT_FALSE(Derive({}, std::nullopt));
 }

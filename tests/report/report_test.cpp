@@ -126,7 +126,7 @@ TEST(Report, AsksTheDriveAfterAnError) {
   EXPECT_EQ(r.drives[0].error, "Value must be between 1 and 2147483647");
   EXPECT_EQ(r.drives[0].report.back(), "Last Possible Start Time of Lead-out - 00m 00s 00f");
   ASSERT_TRUE(r.drives[0].drive);
-  EXPECT_EQ(r.drives[0].drive->interface, "USB");
+  EXPECT_EQ(r.drives[0].drive->physicalInterface, "USB");
   EXPECT_EQ(r.drives[0].drive->page->bufferKb, 512u);
   EXPECT_EQ(nlohmann::json::parse(ToJson(r))["drives"][0]["drive"]["interface"], "USB");
 }
