@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
+#include "report/drive_inspector.h"
+#include "report/relocation.h"
 
 namespace orvane::report {
 
@@ -55,15 +57,42 @@ DriveReport ReportSession::Info(int index) {
   return drive;
 }
 
-void ReportSession::Rescan() {
+std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries) {
+  auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge);
+  if (!entries.empty()) form_.SelectDriveEntry(entries.back());
+  return reports;
+}
+
+bool ReportSession::Rescan() {
   app::HeadlessForm scan;
+  const scsi::CdromDrives before = program_.cdromDrives;
   try {
     app::StartUp(scan, program_);
   } catch (const std::exception&) {
-    // A scan that failed part way found what it found.
+    // A scan that failed part way leaves the scan's records and the entries
+    // as the last whole scan made them, so each entry still has its record.
+    program_.cdromDrives = before;
+    return false;
   }
   form_.drives = scan.drives;
   form_.selected.reset();
+  return true;
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
+    const scsi::CdromDrives& watched, const std::vector<std::string>& watchedIds) {
+  const scsi::CdromDrives before = program_.cdromDrives;
+  if (!Rescan()) return std::nullopt;
+  std::vector<std::string> nowIds;
+  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) nowIds.push_back(Identity(i));
+  return FindWatchedDrives(watched, watchedIds, before, program_.cdromDrives, nowIds);
+}
+
+std::string ReportSession::Identity(std::size_t index) const {
+  if (!drives_ && !program_.drives) return {};
+  const scsi::Drives& drives = drives_ ? *drives_ : *program_.drives;
+  if (index >= program_.cdromDrives.size()) return {};
+  return drives.Identity(program_.cdromDrives[index].HostAdapter, program_.cdromDrives[index].TargetId);
 }
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
