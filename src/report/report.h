@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "app/handlers.h"
 #include "app/headless_form.h"
 #include "disc/media_id.h"
+#include "scan/scan.h"
 #include "scsi/drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
@@ -28,6 +30,23 @@ struct DriveReport {
   int gaugePercent = 0;
   std::optional<std::string> error;  // what the error box would show
   std::optional<disc::Medium> medium;  // what the media ID step read, if it wrote anything
+  // --scan: the read scan made after INFO; nullopt without --scan, or when
+  // there was nothing to scan (scanNote then says why).
+  std::optional<scan::ScanResult> scan;
+  std::string scanNote;
+};
+
+// What --scan asks of every INFO command of a session.
+struct ScanSettings {
+  bool all = false;  // --scan=all
+  // The manager the reads go through; the session's own when null.
+  scsi::Wnaspi32* reader = nullptr;
+  std::function<bool()> stopRequested;
+  // Each drive's progress, and its end (the line is taken away).
+  std::function<void(const DriveReport&, const scan::Progress&)> progress;
+  std::function<void()> progressDone;
+  // After each scan, with the drive's whole report (the plot is drawn here).
+  std::function<void(const DriveReport&)> scanned;
 };
 
 struct BusReport {
@@ -56,14 +75,19 @@ class ReportSession {
   DriveReport Info(int index);
   // The scan's record of each entry, in the same order: its place and name.
   const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
+  // From now on every INFO command is followed by a read scan of the disc.
+  void EnableScan(ScanSettings settings) { scan_ = std::move(settings); }
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are.
   void Rescan();
 
  private:
+  void Scan(DriveReport& drive);
+
   app::Program program_;
   app::HeadlessForm form_;
+  std::optional<ScanSettings> scan_;
 };
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);

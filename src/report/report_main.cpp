@@ -20,6 +20,7 @@
 #include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/scan_flow.h"
 #include "report/terminal.h"
 #include "report/wait_notice.h"
 #include "report/watch.h"
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
     Complain(options.recordFile + ": already exists (--force replaces it)");
     return 2;
   }
+  orvane::report::ScanFlow scan(options);
+  if (const auto refused = scan.Check()) {
+    Complain(*refused);
+    return 2;
+  }
 
   // Before anything else, and before any thread is started (the waiting
   // line's among them): from here on Ctrl+C and SIGTERM end the watch after
@@ -121,18 +127,18 @@ int main(int argc, char** argv) {
   } else {
     drives = orvane::scsi::MakeRealDriveManager();
   }
-  orvane::scsi::Wnaspi32& aspi = drives->Manager();
-  orvane::scsi::Win32& win = drives->Platform();
+  std::optional<orvane::scsi::RecordingManager> recorder;
+  if (!options.recordFile.empty()) recorder.emplace(drives->Manager(), drives->Platform());
+  // What the drives answer, recorded when asked: the scan reads through it.
+  orvane::scsi::Wnaspi32& aspi = recorder ? *recorder : drives->Manager();
+  orvane::scsi::Win32& win = recorder ? *recorder : drives->Platform();
   // A person at a terminal is told which drive is slow to answer.
   std::optional<orvane::report::WaitNotice> notice;
   if (orvane::report::StandardErrorIsTerminal())
     notice.emplace(aspi, orvane::report::WriteToStandardError, WaitThreshold());
   orvane::scsi::Wnaspi32& watched = notice ? static_cast<orvane::scsi::Wnaspi32&>(*notice) : aspi;
-  std::optional<orvane::scsi::RecordingManager> recorder;
-  if (!options.recordFile.empty()) recorder.emplace(watched, win);
 
-  orvane::report::ReportSession session =
-      recorder ? orvane::report::ReportSession(*recorder, *recorder) : orvane::report::ReportSession(watched, win);
+  orvane::report::ReportSession session(watched, win);
   auto report = session.StartUp();
   // The window shows such an error in its error box and opens all the same.
   if (report.startupError) Complain("start-up: " + *report.startupError);
@@ -150,12 +156,13 @@ int main(int argc, char** argv) {
     }
     chosen = std::get<std::vector<int>>(std::move(choice));
   }
+  if (options.scan) scan.Attach(session, aspi, chosen.size() > 1 || clock, clock.get());
   // 1 tells a script that there was no manager to ask, not that no drive was found.
   const int listingStatus = report.managerReady ? 0 : 1;
 
   if (clock) {
     const int status = Watch(session, report, chosen, watched, *clock, options.json);
-    return status != 0 ? status : listingStatus;
+    return scan.Status(status != 0 ? status : listingStatus);
   }
 
   for (int entry : chosen) report.drives.push_back(session.Info(entry));
@@ -172,5 +179,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return status;
+  return scan.Status(status);
 }

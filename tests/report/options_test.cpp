@@ -90,7 +90,7 @@ TEST(Options, Refused) {
       {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
       {{"--record"}, "--record needs a file"},
       {{"--json", "--record="}, "--record needs a file"},
-      {{"--force", "--json"}, "--force is for --record"},
+      {{"--force", "--json"}, "--force is for --record and --plot"},
       {{"--drive"}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
       {{"--drive="}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
       {{"--watch", "--record", "r.json"}, "--watch and --record cannot be used together"},
