@@ -2,7 +2,9 @@
 // the same report as they did then, except for "medium", which is null on
 // every drive: none of them answers GET CONFIGURATION. The references in
 // reports-before-media were printed by orvane-report --json of that time;
-// sample-bus.bus.json is the sample bus as it was then.
+// sample-bus.bus.json is the sample bus as it was then. "scan", added with
+// the read scan, is null on every drive too: the report makes none without
+// --scan.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -43,6 +45,9 @@ TEST(OldBuses, ReportAsBeforeWithANullMedium) {
       ASSERT_TRUE(drive.contains("medium"));
       EXPECT_TRUE(drive["medium"].is_null()) << drive["entry"];
       drive.erase("medium");
+      ASSERT_TRUE(drive.contains("scan"));
+      EXPECT_TRUE(drive["scan"].is_null()) << drive["entry"];
+      drive.erase("scan");
     }
     EXPECT_EQ(now, nlohmann::json::parse(Read(reference)));
   }
