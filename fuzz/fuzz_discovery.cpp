@@ -134,9 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         d.DeviceName != e.DeviceName)
       Violated("CdromDrives record", fmt::format("{}:{}", d.HostAdapter, d.TargetId));
     if (d.DeviceName.size() > 30 || d.DeviceName.find('\0') != std::string::npos) Violated("device name");
-    const auto address = app::ParseDriveEntry(app::DriveEntry(d));
-    if (!address || address->first != d.HostAdapter || address->second != d.TargetId)
-      Violated("drop-down entry does not read back", app::DriveEntry(d));
+    const std::string place = fmt::format(" [{}:{}]  ", d.HostAdapter, d.TargetId);
+    if (app::DriveEntry(d).compare(0, place.size(), place) != 0)
+      Violated("drop-down entry does not show the drive's place", app::DriveEntry(d));
   }
 
   for (const auto& block : sim.Sent()) {

@@ -35,6 +35,8 @@ class Form : public disc::ReportTarget {
   virtual void SelectDriveEntry(int index) = 0;
   // The text of the selected entry; empty when none is selected.
   virtual std::string SelectedDriveText() const = 0;
+  // The position of the selected entry; -1 when none is selected.
+  virtual int SelectedDriveIndex() const = 0;
   // Button1.
   virtual void SetInfoEnabled(bool enabled) = 0;
   // Gauge1.

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "disc/media_id.h"
 #include "disc/steps.h"
@@ -40,11 +39,6 @@ struct Program {
 // " [ha:target]  name"
 std::string DriveEntry(const scsi::DiskDevices& drive);
 
-// The host adapter number (digits between "[" and ":") and the target id
-// (digits between ":" and "]") of a drop-down entry; nullopt for an empty
-// text or one not of that form. A number too large for an int raises RangeError.
-std::optional<std::pair<int, int>> ParseDriveEntry(std::string_view entry);
-
 // What start-up found of the SCSI manager.
 enum class ManagerState {
   Incomplete,    // the installation check failed: no scan, INFO disabled
@@ -65,13 +59,32 @@ ManagerState StartUp(Form& form, Program& program);
 // drive opened, and on a simulated bus.
 std::optional<std::string> PermissionNotice(const Program& program);
 
-// The INFO command: clears the report, sets the progress to 0, reads the
-// selected entry and runs the three disc steps, stopping at the first that
-// fails. When the drive refused a CD command as not applicable to the disc
-// (the last line is "Request can't perform" or "ATIP request can't
-// perform"), the media ID step follows and its result is kept in
-// program.medium. Errors raised inside (the gauge's refusal, a range error)
-// propagate to the caller, which shows them in the error box.
-void InfoCommand(Form& form, Program& program);
+// How an INFO command ended: the last disc step that ran and what it
+// found. The media step's trigger and everything that reads a report
+// afterwards decide from this.
+struct InfoOutcome {
+  enum class Step { None, Capacity, DiscInfo, Atip };
+  Step last = Step::None;  // None: no drive selected, nothing was sent
+  disc::StepResult result;
+
+  // The drive refused a CD command with ILLEGAL REQUEST, as it does when the
+  // disc is no CD (or no recordable one): then, and only then, the profile
+  // and the media ID are worth asking for.
+  bool RefusedAsNotApplicable() const;
+  // False when INFO met no disc it could read: READ CAPACITY or READ DISC
+  // INFORMATION was answered NOT READY or UNIT ATTENTION, which is all the
+  // report then holds.
+  bool DiscWasRead() const;
+  bool operator==(const InfoOutcome&) const = default;
+};
+
+// The INFO command: clears the report, sets the progress to 0, takes the
+// selected drive's address from the scan's record of it and runs the three
+// disc steps, stopping at the first that fails. When the drive refused a CD
+// command as not applicable to the disc, the media ID step follows and its
+// result is kept in program.medium. Errors raised inside (the gauge's
+// refusal, a range error) propagate to the caller, which shows them in the
+// error box.
+InfoOutcome InfoCommand(Form& form, Program& program);
 
 }  // namespace orvane::app

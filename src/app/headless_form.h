@@ -29,8 +29,11 @@ class HeadlessForm final : public Form {
   int DriveEntryCount() const override { return static_cast<int>(drives.size()); }
   void SelectDriveEntry(int index) override { selected = index; }
   std::string SelectedDriveText() const override {
-    return selected && *selected >= 0 && *selected < DriveEntryCount() ? drives[static_cast<std::size_t>(*selected)]
-                                                                        : std::string();
+    const int index = SelectedDriveIndex();
+    return index >= 0 ? drives[static_cast<std::size_t>(index)] : std::string();
+  }
+  int SelectedDriveIndex() const override {
+    return selected && *selected >= 0 && *selected < DriveEntryCount() ? *selected : -1;
   }
   void SetInfoEnabled(bool enabled) override { infoEnabled = enabled; }
   void SetGaugeColors(Rgb back, Rgb fore) override {

@@ -11,12 +11,6 @@ namespace orvane::disc {
 
 namespace {
 
-
-// Sense keys (fixed-format sense byte 2, bits 3-0).
-constexpr int kNotReady = 0x2;
-constexpr int kIllegalRequest = 0x5;
-constexpr int kUnitAttention = 0x6;
-
 // READ DISC INFORMATION, as far as it is read:
 //   byte 2   bit 4 Erasable, bits 3-2 State of Last Session, bits 1-0 Disc Status
 //   byte 4   Number of Sessions (LSB)
@@ -90,9 +84,9 @@ std::array<std::uint8_t, 10> ReadAtipCdb() {
 
 std::string_view SenseKeyMessage(int senseKey) {
   switch (senseKey) {
-    case kNotReady: return "Drive not ready";
-    case kIllegalRequest: return "Request can't perform";
-    case kUnitAttention: return "New Disk in Drive";
+    case scsi::kSenseNotReady: return "Drive not ready";
+    case scsi::kSenseIllegalRequest: return "Request can't perform";
+    case scsi::kSenseUnitAttention: return "New Disk in Drive";
     default: return "Error";
   }
 }
@@ -160,42 +154,45 @@ std::vector<std::string> DecodeAtip(std::span<const std::uint8_t> a) {
   return lines;
 }
 
-bool ReadCapacity(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
+StepResult ReadCapacity(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
   const auto request = scsi::ExecScsiRequest(session.aspi, hostAdapter, targetId, ReadCapacityCdb(), 10,
                                              kReadCapacityLength);
   if (!request.Succeeded()) {
-    report.AppendReportLine(SenseKeyMessage(request.SenseKey()));
-    return false;
+    const scsi::Sense sense = request.Sense();
+    report.AppendReportLine(SenseKeyMessage(sense.key));
+    return StepResult::Refused(sense);
   }
   session.UsedBlocks = DecodeUsedBlocks(request.DataBuffer());
-  return true;
+  return StepResult::Read();
 }
 
-bool ReadDiscInfo(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
+StepResult ReadDiscInfo(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
   const auto request = scsi::ExecScsiRequest(session.aspi, hostAdapter, targetId, ReadDiscInformationCdb(), 10,
                                              kReadDiscInformationLength);
   if (!request.Succeeded()) {
-    report.AppendReportLine(SenseKeyMessage(request.SenseKey()));
-    return false;
+    const scsi::Sense sense = request.Sense();
+    report.AppendReportLine(SenseKeyMessage(sense.key));
+    return StepResult::Refused(sense);
   }
   const DiscInfoDecoded decoded = DecodeDiscInfo(request.DataBuffer(), session.UsedBlocks);
   for (const auto& line : decoded.linesBeforeGauge) report.AppendReportLine(line);
   report.SetSpaceGauge(decoded.gaugeMaximum, decoded.gaugeProgress);  // may raise: the step ends here
   for (const auto& line : decoded.linesAfterGauge) report.AppendReportLine(line);
-  return true;
+  return StepResult::Read();
 }
 
-bool ReadAtip(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
+StepResult ReadAtip(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId) {
   const auto request =
       scsi::ExecScsiRequest(session.aspi, hostAdapter, targetId, ReadAtipCdb(), 10, kReadAtipLength);
   if (!request.Succeeded()) {
     // A drive that cannot read ATIP (a CD-ROM reader, a pressed disc) says
     // ILLEGAL REQUEST; anything else passes silently.
-    if (request.SenseKey() == kIllegalRequest) report.AppendReportLine(kAtipRefusedLine);
-    return false;
+    const scsi::Sense sense = request.Sense();
+    if (sense.key == scsi::kSenseIllegalRequest) report.AppendReportLine(kAtipRefusedLine);
+    return StepResult::Refused(sense);
   }
   for (const auto& line : DecodeAtip(request.DataBuffer())) report.AppendReportLine(line);
-  return true;
+  return StepResult::Read();
 }
 
 }  // namespace orvane::disc

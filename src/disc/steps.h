@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disc/report_target.h"
+#include "disc/step_result.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::disc {
@@ -51,12 +52,13 @@ DiscInfoDecoded DecodeDiscInfo(std::span<const std::uint8_t> answer, std::int32_
 // The ATIP lines.
 std::vector<std::string> DecodeAtip(std::span<const std::uint8_t> answer);
 
-// The steps. ReadCapacity and ReadDiscInfo return false after writing their
-// failure line; ReadAtip returns false after writing "ATIP request can't
-// perform" (sense key 5) or nothing. An error the gauge raises leaves the step
+// The steps. Each returns what it found. ReadCapacity and ReadDiscInfo
+// write their failure line, chosen by the sense key, when the drive refused;
+// ReadAtip writes "ATIP request can't perform" for ILLEGAL REQUEST and
+// nothing for any other refusal. An error the gauge raises leaves the step
 // at once, with the lines written before it in the report.
-bool ReadCapacity(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
-bool ReadDiscInfo(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
-bool ReadAtip(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
+StepResult ReadCapacity(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
+StepResult ReadDiscInfo(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
+StepResult ReadAtip(DiscSession& session, ReportTarget& report, int hostAdapter, int targetId);
 
 }  // namespace orvane::disc

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
-#include "disc/steps.h"
 #include "report/scan_output.h"
 
 namespace orvane::report {
@@ -36,7 +35,7 @@ DriveReport ReportSession::Info(int index) {
     drive.targetId = program_.cdromDrives[static_cast<std::size_t>(index)].TargetId;
   }
   try {
-    app::InfoCommand(form_, program_);
+    drive.outcome = app::InfoCommand(form_, program_);
   } catch (const std::exception& e) {
     drive.error = e.what();
   }
@@ -94,11 +93,7 @@ BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {
   return out;
 }
 
-bool DiscWasRead(const DriveReport& drive) {
-  if (drive.error || drive.report.size() != 1) return true;
-  // Sense keys 2 (NOT READY) and 6 (UNIT ATTENTION).
-  return drive.report[0] != disc::SenseKeyMessage(2) && drive.report[0] != disc::SenseKeyMessage(6);
-}
+bool DiscWasRead(const DriveReport& drive) { return drive.error || drive.outcome.DiscWasRead(); }
 
 namespace {
 

@@ -30,6 +30,7 @@ struct DriveReport {
   int gaugePercent = 0;
   std::optional<std::string> error;  // what the error box would show
   std::optional<disc::Medium> medium;  // what the media ID step read, if it wrote anything
+  app::InfoOutcome outcome;  // how INFO ended; its default when an error ended it
   // --scan: the read scan made after INFO; nullopt without --scan, or when
   // there was nothing to scan (scanNote then says why).
   std::optional<scan::ScanResult> scan;
@@ -92,9 +93,9 @@ class ReportSession {
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
 
-// A report that met no disc it could read: READ CAPACITY (or READ DISC
-// INFORMATION) said "Drive not ready" or "New Disk in Drive", and nothing
-// else was written.
+// False for a report that met no disc it could read: READ CAPACITY (or READ
+// DISC INFORMATION) was answered NOT READY or UNIT ATTENTION. A report that
+// an error ended counts as read.
 bool DiscWasRead(const DriveReport& drive);
 
 // The JSON document (UTF-8; device bytes as the characters of the same value).

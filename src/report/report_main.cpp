@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   // status says that rather than that a drive is missing.
   std::vector<int> chosen;
   if (report.infoEnabled) {
-    auto choice = orvane::report::ChooseDrives(session.Entries(), options.drives, drives.get());
+    auto choice = orvane::report::ChooseDrives(session.Scanned(), options.drives, drives.get());
     if (const auto* error = std::get_if<orvane::report::DriveChoiceError>(&choice)) {
       Complain(error->message);
       return 2;

@@ -128,7 +128,7 @@ std::string ScanPlotSvg(const DriveReport& drive) {
                        Number(x(v)), kPlotTop, kPlotBottom, kBandBottom + 16, Grouped(static_cast<std::uint64_t>(v)));
   }
   svg += fmt::format(R"svg(<text x="{}" y="{}" font-size="12" text-anchor="middle" fill="#404040">LBA</text>
-<text x="20" y="{}" font-size="12" text-anchor="middle" fill="#404040" transform="rotate(-90 20 {})">read speed (1x = {} kB/s)</text>
+<text x="16" y="{}" font-size="12" text-anchor="middle" fill="#404040" transform="rotate(-90 16 {})">read speed (1x = {} kB/s)</text>
 )svg",
                      (kPlotLeft + kPlotRight) / 2, kBandBottom + 34, (kPlotTop + kPlotBottom) / 2,
                      (kPlotTop + kPlotBottom) / 2, fmt::format("{:g}", oneX));

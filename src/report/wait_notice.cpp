@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include <atomic>
 #include <utility>
 
 #include "scsi/opcodes.h"
+#include "scsi/pending.h"
 
 namespace orvane::report {
 
@@ -41,8 +41,12 @@ std::string WaitingText(const scsi::SRB_ExecSCSICmd& block) {
   return fmt::format("Waiting for [{}:{}] ({})\u2026", block.SRB_HaId, block.SRB_Target, CommandName(block));
 }
 
-WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold)
-    : aspi_(aspi), write_(std::move(write)), threshold_(threshold), watcher_([this] { Watch(); }) {}
+WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold, Clock now)
+    : aspi_(aspi),
+      write_(std::move(write)),
+      threshold_(threshold),
+      now_(std::move(now)),
+      watcher_([this] { Watch(); }) {}
 
 WaitNotice::~WaitNotice() {
   {
@@ -55,6 +59,8 @@ WaitNotice::~WaitNotice() {
 }
 
 std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
+  // No block: nothing to wait for, and the answer every manager gives.
+  if (srb == nullptr) return scsi::SS_INVALID_SRB;
   if (static_cast<std::uint8_t*>(srb)[0] != scsi::SC_EXEC_SCSI_CMD) return aspi_.SendASPI32Command(srb);
   auto& block = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
   Begin(WaitingText(block));
@@ -64,9 +70,8 @@ std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
     ~Ending() { notice.End(); }
   } ending{*this};
   const std::uint32_t result = aspi_.SendASPI32Command(srb);
-  // As the program's own wait: the status read afresh on every pass.
-  const std::atomic_ref<std::uint8_t> status(block.SRB_Status);
-  while (status.load(std::memory_order_acquire) == scsi::SS_PENDING) std::this_thread::yield();
+  // The line stays until the command has ended, not only been accepted.
+  scsi::WaitWhilePending(block.SRB_Status);
   return result;
 }
 
@@ -74,7 +79,7 @@ void WaitNotice::Begin(std::string text) {
   {
     const std::lock_guard lock(mutex_);
     waiting_ = true;
-    sent_ = std::chrono::steady_clock::now();
+    sent_ = now_();
     text_ = std::move(text);
     // No time at all: the line goes out with the command.
     if (threshold_ <= std::chrono::steady_clock::duration::zero()) ShowLocked();
@@ -96,10 +101,16 @@ void WaitNotice::Watch() {
   while (!stopping_) {
     if (!waiting_ || shown_ > 0) {
       changed_.wait(lock);
-    } else if (std::chrono::steady_clock::now() - sent_ >= threshold_) {
+      continue;
+    }
+    // How long the command has been out, by the clock it was sent by; the
+    // rest of the threshold is waited for as a duration, which any clock
+    // agrees on.
+    const auto waited = now_() - sent_;
+    if (waited >= threshold_) {
       ShowLocked();
     } else {
-      changed_.wait_until(lock, sent_ + threshold_);
+      changed_.wait_for(lock, threshold_ - waited);
     }
   }
 }

@@ -46,9 +46,12 @@ class WaitNotice final : public scsi::Wnaspi32 {
   // Writes text to the terminal, from the watcher thread or from the thread
   // that sends the commands, never from both at once.
   using Write = std::function<void(std::string_view)>;
+  // The time now, on the steady clock; the tests give one they set.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   WaitNotice(scsi::Wnaspi32& aspi, Write write,
-             std::chrono::steady_clock::duration threshold = kWaitNoticeThreshold);
+             std::chrono::steady_clock::duration threshold = kWaitNoticeThreshold,
+             Clock now = std::chrono::steady_clock::now);
   // Stops the watcher. A line still shown is blanked out first.
   ~WaitNotice() override;
   WaitNotice(const WaitNotice&) = delete;
@@ -67,6 +70,7 @@ class WaitNotice final : public scsi::Wnaspi32 {
   scsi::Wnaspi32& aspi_;
   Write write_;
   const std::chrono::steady_clock::duration threshold_;
+  const Clock now_;
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -73,12 +73,11 @@ ReadAnswer ManagerSectorSource::Read(std::uint32_t lba, std::uint32_t count) {
     default: break;
   }
   answer.kind = ReadAnswer::Kind::Failed;
-  if ((b.SRB_TargStat & scsi::kStatusMask) == scsi::kStatusCheckCondition) {
-    answer.sense = DecodeReadSense(b.SenseArea, std::min<std::size_t>(b.SRB_SenseLen, sizeof b.SenseArea));
-    // NOT READY, medium not present; UNIT ATTENTION: not this disc any more.
-    if ((answer.sense.key == 0x02 && answer.sense.asc == 0x3A) || answer.sense.key == 0x06)
-      answer.kind = ReadAnswer::Kind::DiscGone;
-  }
+  answer.sense = FailureSense(b);
+  // NOT READY, medium not present; UNIT ATTENTION: not this disc any more.
+  if ((answer.sense.key == scsi::kSenseNotReady && answer.sense.asc == scsi::kAscNoMedium) ||
+      answer.sense.key == scsi::kSenseUnitAttention)
+    answer.kind = ReadAnswer::Kind::DiscGone;
   return answer;
 }
 

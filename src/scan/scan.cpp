@@ -224,24 +224,10 @@ std::optional<std::uint32_t> DecodeLastLba(const std::uint8_t* answer, std::size
          static_cast<std::uint32_t>(answer[2]) << 8 | answer[3];
 }
 
-ReadSense DecodeReadSense(const std::uint8_t* sense, std::size_t size) {
-  if (sense == nullptr || size < 1) return {};
-  const std::uint8_t code = sense[0] & 0x7F;
-  const auto at = [&](std::size_t i) -> std::uint8_t { return i < size ? sense[i] : 0; };
-  if (code == 0x70 || code == 0x71) return {static_cast<std::uint8_t>(at(2) & 0x0F), at(12), at(13)};
-  if (code == 0x72 || code == 0x73) return {static_cast<std::uint8_t>(at(1) & 0x0F), at(2), at(3)};
-  return {};
+ReadSense FailureSense(const scsi::SRB_ExecSCSICmd& block) {
+  if ((block.SRB_TargStat & scsi::kStatusMask) != scsi::STATUS_CHKCOND) return {};
+  return scsi::SenseOf(block);
 }
-
-namespace {
-
-// The sense of a request that failed; zeros without CHECK CONDITION.
-ReadSense SenseOf(const scsi::SRB_ExecSCSICmd& block) {
-  if ((block.SRB_TargStat & scsi::kStatusMask) != scsi::kStatusCheckCondition) return {};
-  return DecodeReadSense(block.SenseArea, std::min<std::size_t>(block.SRB_SenseLen, sizeof block.SenseArea));
-}
-
-}  // namespace
 
 ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const ScanOptions& options) {
   ScanOutcome out;
@@ -253,7 +239,7 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
   const auto capacity = scsi::ExecScsiRequest(aspi, hostAdapter, targetId, disc::ReadCapacityCdb(), 10,
                                               disc::kReadCapacityLength);
   if (!capacity.Succeeded()) {
-    const ReadSense sense = SenseOf(capacity.RequestBlock());
+    const ReadSense sense = FailureSense(capacity.RequestBlock());
     out.whyNot = sense == ReadSense{} ? "READ CAPACITY failed" : "READ CAPACITY failed (" + SenseText(sense) + ")";
     return out;
   }

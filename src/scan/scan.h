@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "scsi/sense.h"
+#include "scsi/srb.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::scan {
@@ -48,10 +50,7 @@ inline constexpr std::uint32_t kZoneCount = 100;
 
 // Sense key, additional sense code and qualifier of a failed read; all 0
 // when the failure came without sense data.
-struct ReadSense {
-  std::uint8_t key = 0, asc = 0, ascq = 0;
-  bool operator==(const ReadSense&) const = default;
-};
+using ReadSense = scsi::Sense;
 // "03/11/00".
 std::string SenseText(const ReadSense& sense);
 
@@ -153,10 +152,7 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
 // Byte 0 to 3 of READ CAPACITY: the last LBA. nullopt for a short answer.
 std::optional<std::uint32_t> DecodeLastLba(const std::uint8_t* answer, std::size_t size);
 
-// The sense of a failed request from its sense area: fixed format (70h/71h:
-// key in byte 2, ASC 12, ASCQ 13) or descriptor format (72h/73h: key in
-// byte 1, ASC 2, ASCQ 3); zeros for any other response code. Reads only the
-// `size` bytes given.
-ReadSense DecodeReadSense(const std::uint8_t* sense, std::size_t size);
+// The sense of a request that failed; zeros without CHECK CONDITION.
+ReadSense FailureSense(const scsi::SRB_ExecSCSICmd& block);
 
 }  // namespace orvane::scan

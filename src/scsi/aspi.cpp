@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <string>
 #include <string_view>
 
 #include "common/range_error.h"
+#include "scsi/pending.h"
 
 namespace orvane::scsi {
 
@@ -27,16 +27,8 @@ constexpr std::array<std::string_view, 4> kOtherFiles = {
     "system\\iosubsys\\apix.vxd",
 };
 
-void WaitWhilePending(std::uint8_t& status) {
-  // The manager may store the status from another thread; an acquire load on
-  // every pass both sees that store and makes the data and sense it wrote
-  // before it visible once the status has changed.
-  std::atomic_ref<std::uint8_t> fresh(status);
-  while (fresh.load(std::memory_order_acquire) == SS_PENDING) {
-  }
-}
-
 }  // namespace
+
 
 bool CheckAspiInstalled(Win32& win) {
   // Zero-filled, so a call that writes nothing leaves an empty directory text.
@@ -85,7 +77,9 @@ void SendAndWait(Wnaspi32& aspi, SRB_ExecSCSICmd& block) {
   WaitWhilePending(block.SRB_Status);
 }
 
-std::uint8_t SenseKey(const SRB_ExecSCSICmd& block) { return block.SenseArea[2] & 0x0F; }
+Sense SenseOf(const SRB_ExecSCSICmd& block) { return DecodeSense(block.SenseArea); }
+
+std::uint8_t SenseKey(const SRB_ExecSCSICmd& block) { return SenseOf(block).key; }
 
 ScsiRequest::ScsiRequest()
     : block_(new SRB_ExecSCSICmd), buffer_(std::make_unique<std::uint8_t[]>(kDataBufferSize)) {}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 
+#include "scsi/sense.h"
 #include "scsi/srb.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
@@ -31,7 +32,9 @@ void SendAndWait(Wnaspi32& aspi, SRB_HAInquiry& block);
 void SendAndWait(Wnaspi32& aspi, SRB_GDEVBlock& block);
 void SendAndWait(Wnaspi32& aspi, SRB_ExecSCSICmd& block);
 
-// The low 4 bits of byte 2 of fixed-format sense data.
+// What the drive said in the block's sense area, in either format.
+Sense SenseOf(const SRB_ExecSCSICmd& block);
+// Its sense key: for fixed-format sense the low 4 bits of byte 2.
 std::uint8_t SenseKey(const SRB_ExecSCSICmd& block);
 
 // One finished SC_EXEC_SCSI_CMD request. Owns its request block and data
@@ -49,6 +52,7 @@ class ScsiRequest {
   std::span<const std::uint8_t> DataBuffer() const { return {buffer_.get(), kDataBufferSize}; }
   // Meaningful after a failure; 0 when the manager wrote no sense data.
   std::uint8_t SenseKey() const { return scsi::SenseKey(*block_); }
+  scsi::Sense Sense() const { return SenseOf(*block_); }
   const SRB_ExecSCSICmd& RequestBlock() const { return *block_; }
 
  private:

@@ -66,12 +66,14 @@ std::uint8_t CompleteFromTarget(SRB_ExecSCSICmd& b, std::uint8_t targetStatus, s
   b.SRB_TargStat = targetStatus;
   const std::uint8_t scsiStatus = targetStatus & kStatusMask;
   // The drive refused: its sense bytes, as many as the block has room for.
-  if (scsiStatus == kStatusCheckCondition) {
+  if (scsiStatus == STATUS_CHKCOND) {
     CopySense(b, sense);
     return SS_ERR;
   }
   if (scsiStatus != kStatusGood) return SS_ERR;  // BUSY, RESERVATION CONFLICT, ...
-  std::copy(data.begin(), data.end(), b.SRB_BufPointer);
+  // Never more than the buffer the program gave, whatever the caller read.
+  const std::size_t n = std::min(data.size(), static_cast<std::size_t>(b.SRB_BufLen));
+  std::copy_n(data.begin(), n, b.SRB_BufPointer);
   return SS_COMP;
 }
 

@@ -15,7 +15,7 @@ inline constexpr std::uint8_t kNoDeviceType = 0x1F;
 // or vendor-specific and are masked off before it is read.
 inline constexpr std::uint8_t kStatusMask = 0x3E;
 inline constexpr std::uint8_t kStatusGood = 0x00;
-inline constexpr std::uint8_t kStatusCheckCondition = 0x02;
+// CHECK CONDITION is STATUS_CHKCOND, under its ASPI name in srb.h.
 
 // The initiator's own id where the adapter does not tell it.
 inline constexpr std::uint8_t kDefaultScsiId = 7;

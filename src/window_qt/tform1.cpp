@@ -276,6 +276,8 @@ std::string TForm1::SelectedDriveText() const {
   return ComboBox1->currentText().toLatin1().toStdString();
 }
 
+int TForm1::SelectedDriveIndex() const { return ComboBox1->currentIndex(); }
+
 void TForm1::SetInfoEnabled(bool enabled) { Button1->setEnabled(enabled); }
 
 void TForm1::SetGaugeColors(app::Rgb back, app::Rgb fore) {

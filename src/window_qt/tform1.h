@@ -97,6 +97,7 @@ class TForm1 final : public QWidget, public app::Form {
   int DriveEntryCount() const override;
   void SelectDriveEntry(int index) override;
   std::string SelectedDriveText() const override;
+  int SelectedDriveIndex() const override;
   void SetInfoEnabled(bool enabled) override;
   void SetGaugeColors(app::Rgb back, app::Rgb fore) override;
   void SetGaugeProgress(std::int32_t progress) override;

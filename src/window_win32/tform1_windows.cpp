@@ -396,6 +396,11 @@ void TForm1::SelectDriveEntry(int index) {
   SendMessageA(impl_->ComboBox1, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
+int TForm1::SelectedDriveIndex() const {
+  const LRESULT index = SendMessageA(impl_->ComboBox1, CB_GETCURSEL, 0, 0);
+  return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
 std::string TForm1::SelectedDriveText() const {
   const HWND combo = impl_->ComboBox1;
   const LRESULT index = SendMessageA(combo, CB_GETCURSEL, 0, 0);

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -121,6 +122,62 @@ TEST(InfoCommand, FailureLinesBySenseKeyStopTheCommand) {
     EXPECT_EQ(rig.form.gauge.Progress(), 0);
     EXPECT_EQ(rig.form.gauge.MaxValue(), 100);
   }
+}
+
+// What INFO found, as the media step, the report tool and the watch read it:
+// from the drive's answers, in either sense format, never from a line.
+TEST(InfoCommand, SaysWhereItStoppedAndWhatTheDriveSaid) {
+  using Step = app::InfoOutcome::Step;
+  struct Case {
+    const char* name;
+    std::string capacity, discInfo, atip;
+    Step last;
+    bool read;
+    std::uint8_t key;
+    bool discWasRead, notApplicable;
+    std::vector<std::string> report;  // empty: not checked
+  };
+  const Case cases[] = {
+      {"read", Data(kCapacity4660), Data(kAppendable), Data(kWorkedAtip), Step::Atip, true, 0, true, false, {}},
+      {"not ready", Sense(kNotReady), "", "", Step::Capacity, false, 2, false, false, {"Drive not ready"}},
+      {"unit attention at disc info", Data(kCapacity4660), Sense(kUnitAttention), "", Step::DiscInfo, false, 6,
+       false, false, {"New Disk in Drive"}},
+      {"ATIP refused", Data(kCapacity4660), Data(kAppendable), Sense(kIllegalWithIli), Step::Atip, false, 5, true,
+       true, {}},
+      // NOT READY to the ATIP only: the disc was read all the same.
+      {"ATIP not ready", Data(kCapacity4660), Data(kAppendable), Sense(kNotReady), Step::Atip, false, 2, true, false,
+       {}},
+      {"no sense", Error(), "", "", Step::Capacity, false, 0, true, false, {"Error"}},
+      // Descriptor-format sense (72h): the key is byte 1, not byte 2.
+      {"descriptor not ready", Sense("72 02 3a 00 00 00 00 00"), "", "", Step::Capacity, false, 2, false, false,
+       {"Drive not ready"}},
+      {"descriptor unit attention", Sense("72 06 28 00 00 00 00 00"), "", "", Step::Capacity, false, 6, false, false,
+       {"New Disk in Drive"}},
+      {"descriptor ATIP refused", Data(kCapacity4660), Data(kAppendable), Sense("72 05 24 00 00 00 00 00"),
+       Step::Atip, false, 5, true, true, {}},
+  };
+  for (const Case& c : cases) {
+    auto answer = [](const std::string& reply) { return reply.empty() ? Error() : reply; };
+    Rig rig(OneAdapter(Drive(0, c.capacity, answer(c.discInfo), answer(c.atip))));
+    const app::InfoOutcome outcome = app::InfoCommand(rig.form, rig.program);
+    EXPECT_EQ(outcome.last, c.last) << c.name;
+    EXPECT_EQ(outcome.result.read, c.read) << c.name;
+    EXPECT_EQ(outcome.result.sense.key, c.key) << c.name;
+    EXPECT_EQ(outcome.DiscWasRead(), c.discWasRead) << c.name;
+    EXPECT_EQ(outcome.RefusedAsNotApplicable(), c.notApplicable) << c.name;
+    if (!c.report.empty()) {
+      EXPECT_EQ(rig.form.report, c.report) << c.name;
+    }
+    // The media step asks for the profile exactly when a CD command was refused so.
+    const auto opcodes = rig.Opcodes();
+    EXPECT_EQ(std::ranges::count(opcodes, 0x46) > 0, c.notApplicable) << c.name;
+  }
+  // Nothing selected: nothing sent, and nothing to say about a disc.
+  Rig empty(R"({"adapters": [{"identifier": "EMPTY"}]})");
+  const app::InfoOutcome none = app::InfoCommand(empty.form, empty.program);
+  EXPECT_EQ(none.last, Step::None);
+  EXPECT_TRUE(none.DiscWasRead());
+  EXPECT_FALSE(none.RefusedAsNotApplicable());
 }
 
 TEST(InfoCommand, AtipFailureWritesOnlyForIllegalRequest) {
@@ -250,16 +307,6 @@ TEST(InfoCommand, ShortAnswersReadAsZero) {
               ElementsAre("Media Type - CD-R", "Start time of Lead-in - 00m 00s 00f  (Media Manufacturer Mark)",
                           "Media Manufacturer - Not registered", "Media Type Code - 0 (Long Strategy I3 write pulse)",
                           "Indicative Target Writing Power - 0", "A1 marker = 0"));
-}
-
-TEST(ParseDriveEntry, ReadsTheDigitsBetweenTheMarks) {
-  EXPECT_EQ(app::ParseDriveEntry(" [0:1]  A B C"), std::pair(0, 1));
-  EXPECT_EQ(app::ParseDriveEntry(" [12:6]  A B C"), std::pair(12, 6));
-  EXPECT_EQ(app::ParseDriveEntry(" [255:255]  [9:9]"), std::pair(255, 255));
-  EXPECT_EQ(app::ParseDriveEntry(""), std::nullopt);
-  EXPECT_EQ(app::ParseDriveEntry(" [x:1]"), std::nullopt);
-  EXPECT_EQ(app::ParseDriveEntry(" [1:]"), std::nullopt);
-  EXPECT_THROW(app::ParseDriveEntry(" [99999999999:1]"), RangeError);
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ const Expected kDrives[] = {
     {"CAP MISSING", 1, "Request can't perform", "Request can't perform", "", std::nullopt, 0},
     // Two bytes of sense: byte 2 was never written and reads as zero.
     {"CAP SENSE SHORT", 1, "Error", "Error", "", std::nullopt, 0},
-    // Descriptor-format sense carries its key in byte 1; byte 2 (0x24) is read.
-    {"CAP SENSE DESCR", 1, "Error", "Error", "", std::nullopt, 0},
+    // Descriptor-format sense carries its key in byte 1: ILLEGAL REQUEST
+    // (byte 2, 24h, is the additional sense code, not the key).
+    {"CAP SENSE DESCR", 1, "Request can't perform", "Request can't perform", "", std::nullopt, 0},
     {"DI NOT READY", 1, "Drive not ready", "Drive not ready", "", std::nullopt, 0},
     {"DI ERROR", 1, "Error", "Error", "", std::nullopt, 0},
     {"GAUGE 00:00", 4, "->", "Last Possible Start Time of Lead-out - 00m 00s 00f", kRefusal, std::nullopt, 0},

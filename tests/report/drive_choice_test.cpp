@@ -26,7 +26,22 @@ class NamedDrives final : public scsi::Drives {
   }
 };
 
-const std::vector<std::string> kEntries = {" [0:1]  ORVSIM   CD-RW", " [2:4]  ORVSIM   DVD-ROM", " [12:0]  USB  DRIVE"};
+scsi::DiskDevices Drive(std::uint16_t ha, std::uint16_t target, std::string name) {
+  scsi::DiskDevices d;
+  d.HostAdapter = ha;
+  d.TargetId = target;
+  d.DeviceType = scsi::kCdromDeviceType;
+  d.DeviceName = std::move(name);
+  return d;
+}
+
+const scsi::CdromDrives kEntries = [] {
+  scsi::CdromDrives drives;
+  drives.push_back(Drive(0, 1, "ORVSIM   CD-RW"));
+  drives.push_back(Drive(2, 4, "ORVSIM   DVD-ROM"));
+  drives.push_back(Drive(12, 0, "USB  DRIVE"));
+  return drives;
+}();
 
 TEST(DriveChoice, NamedDrivesInTheOrderNamedEachOnce) {
   NamedDrives platform;
@@ -45,7 +60,7 @@ TEST(DriveChoice, NamedDrivesInTheOrderNamedEachOnce) {
 
 TEST(DriveChoice, ADriveNotOfferedIsRefusedWithTheListOfThoseThatAre) {
   NamedDrives platform;
-  for (const std::string name : {"0:2", "1:4", "/dev/sr1", "D:", "0:01x", "99999999999:0", ":"}) {
+  for (const std::string name : {"0:2", "1:4", "/dev/sr1", "D:", "0:01x", "99999999999:0", "256:0", "0:256", ":"}) {
     const auto chosen = ChooseDrives(kEntries, {"0:1", name}, &platform);
     ASSERT_TRUE(std::holds_alternative<DriveChoiceError>(chosen)) << name;
     EXPECT_EQ(std::get<DriveChoiceError>(chosen).message,

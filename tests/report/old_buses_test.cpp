@@ -49,7 +49,12 @@ TEST(OldBuses, ReportAsBeforeWithANullMedium) {
       EXPECT_TRUE(drive["scan"].is_null()) << drive["entry"];
       drive.erase("scan");
     }
-    EXPECT_EQ(now, nlohmann::json::parse(Read(reference)));
+    auto then = nlohmann::json::parse(Read(reference));
+    // Read since then as its format says: descriptor-format sense keeps the
+    // key in byte 1, and this drive's is ILLEGAL REQUEST.
+    for (auto& drive : then["drives"])
+      if (drive["entry"] == " [5:6]  HARDEN   CAP SENSE DESCR  1.0 ") drive["report"] = {"Request can't perform"};
+    EXPECT_EQ(now, then);
   }
 }
 

@@ -87,6 +87,13 @@ TEST(Recording, ReplaysTheSampleWithAnswersThatComeLate) {
 // The sample's drive whose disc was just changed answers UNIT ATTENTION
 // once: the first INFO says so, the second reads the disc, and a recording
 // of both runs replays both. A third run repeats the last answer.
+TEST(Recording, ANullBlockIsRefusedAndNothingRecorded) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  scsi::RecordingManager recorder(sim, sim);
+  EXPECT_EQ(recorder.SendASPI32Command(nullptr), scsi::SS_INVALID_SRB);
+  EXPECT_TRUE(recorder.Recording().adapters.empty());
+}
+
 TEST(Recording, KeepsRepliesInSequence) {
   scsi::SimulatedManager sim(scsi::SampleBus());
   const Recorded recorded = Record(sim, 3);

@@ -138,6 +138,43 @@ TEST_P(SlowDrive, AnswerWithinTheThresholdWritesNothing) {
   EXPECT_THAT(terminal.Written(), ::testing::IsEmpty());
 }
 
+// A machine that has been up for weeks, a threshold of an hour and a drive
+// that answers at once: no line. The clock stands still, so "at once" holds
+// however slow the machine is, and the answer is let through only after the
+// watcher has looked at the clock with the command out.
+thread_local bool tSendsCommands = false;
+
+TEST(WaitNotice, AnAnswerInTimeWritesNothingHoweverLongTheMachineHasBeenUp) {
+  const auto upForWeeks = std::chrono::steady_clock::time_point{} + 1000h;
+  std::mutex mutex;
+  std::condition_variable looked;
+  bool watcherLooked = false;
+  auto clock = [&] {
+    if (!tSendsCommands) {
+      const std::lock_guard lock(mutex);
+      watcherLooked = true;
+      looked.notify_all();
+    }
+    return upForWeeks;
+  };
+  HeldDrive drive(false);
+  Terminal terminal;
+  {
+    WaitNotice notice(drive, terminal.Writer(), 1h, clock);
+    std::thread program([&] {
+      tSendsCommands = true;
+      EXPECT_TRUE(scsi::ExecScsiRequest(notice, 1, 0, kReadCapacity, 10, 8).Succeeded());
+    });
+    {
+      std::unique_lock lock(mutex);
+      looked.wait(lock, [&] { return watcherLooked; });
+    }
+    drive.Release();
+    program.join();
+  }
+  EXPECT_THAT(terminal.Written(), ::testing::IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Answers, SlowDrive, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "FromAnotherThread" : "InsideTheCall"; });
 
@@ -165,6 +202,17 @@ TEST(WaitNotice, PassesEveryAnswerOnUnchanged) {
     EXPECT_EQ(written[i + 1], "\r" + std::string(written[i].size() - 2, ' ') + "\r") << written[i];
   }
   EXPECT_THAT(written, ::testing::Contains(::testing::HasSubstr("(READ TOC/PMA/ATIP)")));
+}
+
+// No block: the wrapper answers as every manager does, and writes nothing.
+TEST(WaitNotice, ANullBlockIsRefused) {
+  HeldDrive drive(false);
+  Terminal terminal;
+  {
+    WaitNotice notice(drive, terminal.Writer(), 0ms);
+    EXPECT_EQ(notice.SendASPI32Command(nullptr), scsi::SS_INVALID_SRB);
+  }
+  EXPECT_THAT(terminal.Written(), ::testing::IsEmpty());
 }
 
 // A command whose manager throws still takes its line away.

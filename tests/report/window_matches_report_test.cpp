@@ -51,7 +51,8 @@ report::BusReport FromWindow(scsi::Wnaspi32& aspi, scsi::Win32& win, int rounds 
       form.Button1->click();
       report::DriveReport d;
       d.entry = form.ComboBox1->currentText().toLatin1().toStdString();
-      if (auto address = app::ParseDriveEntry(d.entry)) std::tie(d.hostAdapter, d.targetId) = *address;
+      d.hostAdapter = program.cdromDrives[static_cast<std::size_t>(i)].HostAdapter;
+      d.targetId = program.cdromDrives[static_cast<std::size_t>(i)].TargetId;
       d.report = MemoLinesOf(form.Memo1);
       d.gaugeMax = form.Gauge1->State().MaxValue();
       d.gaugeProgress = form.Gauge1->State().Progress();

@@ -410,16 +410,18 @@ TEST(TForm1, InfoAddressesTheSelectedDrive) {
   TForm1 form(program, [&](const QString& text) { errors.push_back(text); });
   ASSERT_GE(form.ComboBox1->count(), 2);
   form.ComboBox1->setCurrentIndex(1);
-  const auto address = app::ParseDriveEntry(form.SelectedDriveText());
-  ASSERT_TRUE(address);
+  // The entry shows the drive the scan found there, and INFO addresses it.
+  const scsi::DiskDevices& drive = program.cdromDrives[1];
+  EXPECT_EQ(form.SelectedDriveText(), app::DriveEntry(drive));
+  const auto address = std::pair<int, int>(drive.HostAdapter, drive.TargetId);
 
   sim.ClearSent();
   form.Button1->click();
   const auto sent = sim.SentCommands();
   ASSERT_EQ(sent.size(), 3u);
   for (const auto& srb : sent) {
-    EXPECT_EQ(srb.SRB_HaId, address->first);
-    EXPECT_EQ(srb.SRB_Target, address->second);
+    EXPECT_EQ(srb.SRB_HaId, address.first);
+    EXPECT_EQ(srb.SRB_Target, address.second);
   }
   EXPECT_FALSE(form.Memo1->toPlainText().isEmpty());
   EXPECT_TRUE(errors.empty());
@@ -574,8 +576,15 @@ TEST(TForm1, LinesBeforeAnErrorAreShownWithIt) {
   EXPECT_EQ(Lines(form.Memo), shownWith[0]);
 
   // INFO on the drive with a recordable disc: the ATIP request fails.
+  // The scan stopped before it found the drive: its record and its entry
+  // are put in place as the scan would have.
+  scsi::DiskDevices drive;
+  drive.TargetId = 1;
+  drive.DeviceType = scsi::kCdromDeviceType;
+  drive.DeviceName = "drive";
+  program.cdromDrives = {drive};
   form.ComboBox1->clear();
-  form.ComboBox1->addItem(QStringLiteral(" [0:1]  drive"));
+  form.ComboBox1->addItem(QString::fromStdString(app::DriveEntry(drive)));
   area = "Memo1";
   failing.FailOn(3);
   form.Button1->click();

@@ -131,15 +131,17 @@ TEST(TForm1, InfoAddressesTheSelectedDrive) {
   const WindowDriver d = w.Driver();
   ASSERT_GE(d.Entries().size(), 2u);
   d.Select(1);
-  const auto address = app::ParseDriveEntry(d.Entries()[1]);
-  ASSERT_TRUE(address);
+  // The entry shows the drive the scan found there, and INFO addresses it.
+  const scsi::DiskDevices& drive = w.program.cdromDrives[1];
+  EXPECT_EQ(d.Entries()[1], app::DriveEntry(drive));
+  const auto address = std::pair<int, int>(drive.HostAdapter, drive.TargetId);
   w.sim->ClearSent();
   d.ClickInfo();
   const auto sent = w.sim->SentCommands();
   ASSERT_EQ(sent.size(), 3u);
   for (const auto& srb : sent) {
-    EXPECT_EQ(srb.SRB_HaId, address->first);
-    EXPECT_EQ(srb.SRB_Target, address->second);
+    EXPECT_EQ(srb.SRB_HaId, address.first);
+    EXPECT_EQ(srb.SRB_Target, address.second);
   }
 }
 

@@ -1,12 +1,12 @@
 #include "scsi/sim/recording_manager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "scsi/opcodes.h"
+#include "scsi/pending.h"
+#include "scsi/scsi_codes.h"
 
 namespace orvane::scsi {
 
@@ -23,15 +23,6 @@ CommandKind KindOf(const SRB_ExecSCSICmd& b) {
     case READ_TOC_PMA_ATIP: return (b.CDBByte[2] & 0x0F) == TOC_FORMAT_ATIP ? kReadAtip : kOther;
     default: return kOther;
   }
-}
-
-std::uint8_t FinalStatus(std::uint8_t& status) {
-  // As the program's own wait: an acquire load on every pass, so that what
-  // the manager wrote before the status is seen once the status is.
-  std::atomic_ref<std::uint8_t> fresh(status);
-  std::uint8_t s;
-  while ((s = fresh.load(std::memory_order_acquire)) == SS_PENDING) std::this_thread::yield();
-  return s;
 }
 
 bool IsSectorRead(const SRB_ExecSCSICmd& b) {
@@ -59,13 +50,15 @@ std::uint32_t RecordingManager::GetASPI32SupportInfo() {
 }
 
 std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
+  // No block: nothing to record, and the answer every manager gives.
+  if (srb == nullptr) return SS_INVALID_SRB;
   auto* bytes = static_cast<std::uint8_t*>(srb);
   switch (bytes[0]) {
     case SC_HA_INQUIRY: {
       auto& b = *static_cast<SRB_HAInquiry*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
       AdapterSeen& a = adapters_[b.SRB_HaId];
-      a.invalid = FinalStatus(b.SRB_Status) == SS_INVALID_HA;
+      a.invalid = WaitWhilePending(b.SRB_Status) == SS_INVALID_HA;
       std::copy(std::begin(b.HA_Identifier), std::end(b.HA_Identifier), a.identifier.begin());
       a.scsiId = b.HA_SCSI_ID;
       a.maxTransfer = static_cast<std::uint32_t>(b.HA_Unique[4]) | static_cast<std::uint32_t>(b.HA_Unique[5]) << 8 |
@@ -76,14 +69,14 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     case SC_GET_DEV_TYPE: {
       auto& b = *static_cast<SRB_GDEVBlock*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = FinalStatus(b.SRB_Status) == SS_COMP;
+      devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = WaitWhilePending(b.SRB_Status) == SS_COMP;
       return result;
     }
     case SC_EXEC_SCSI_CMD: {
       auto& b = *static_cast<SRB_ExecSCSICmd*>(srb);
       if (IsSectorRead(b)) {
         const std::uint32_t result = aspi_.SendASPI32Command(srb);
-        FinalStatus(b.SRB_Status);
+        WaitWhilePending(b.SRB_Status);
         NoteSectorRead(b);
         return result;
       }
@@ -93,7 +86,7 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
       std::array<std::uint8_t, sizeof b.SenseArea> senseBefore;
       std::memcpy(senseBefore.data(), b.SenseArea, sizeof b.SenseArea);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      FinalStatus(b.SRB_Status);
+      WaitWhilePending(b.SRB_Status);
       NoteCommand(b, dataBefore, senseBefore);
       return result;
     }
@@ -112,7 +105,7 @@ void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
   // the failure.
   if (b.SRB_Status == SS_COMP || n != 1) return;
   std::vector<std::uint8_t> sense;
-  if ((b.SRB_TargStat & 0x3E) == STATUS_CHKCOND)
+  if ((b.SRB_TargStat & kStatusMask) == STATUS_CHKCOND)
     sense.assign(b.SenseArea, b.SenseArea + std::min<std::size_t>(b.SRB_SenseLen, SENSE_LEN));
   device.failedSectors[lba] = std::move(sense);
 }
