@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan.h"
 #include "scsi/aspi.h"
 #include "scsi/windows/aspi_library.h"
 
@@ -31,7 +32,9 @@ constexpr const char* kBus = R"({"adapters": [{"devices": [{"target": 0, "inquir
   "ac 00 00 00 00 00 00 00 00 10 03 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
   "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"},
   "46 01 00 00 00 00 00 00 08 00 00":       {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"}
-}}]}]})";
+}},
+  {"target": 1, "sectors": {"count": 100, "unreadable": [{"first": 50, "last": 50, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}
+]}]})";
 
 // A Unix path of the build, as Wine's drive Z: shows it.
 std::string WinePath(std::string path) {
@@ -85,6 +88,21 @@ TEST(AspiLibraryCdb, TenAndTwelveByteCdbsReachTheLibraryWhole) {
     EXPECT_EQ(b.SRB_CDBLen, c.cdbLength);
     EXPECT_THAT(std::vector(b.CDBByte, b.CDBByte + c.cdb.size()), ::testing::ElementsAreArray(c.cdb));
   }
+}
+
+// A read scan through the installed library: its 64 KiB blocks and single
+// sectors reach the library and come back, and the failure is where the
+// bus puts it.
+TEST(AspiLibraryCdb, AReadScanGoesThroughTheLibrary) {
+  auto library = LibraryOnTheBus();
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(library->GetASPI32SupportInfo() & 0xFF, 1u);
+  const scan::ScanOutcome outcome = scan::ScanDisc(*library, 0, 1, {});
+  ASSERT_TRUE(outcome.result) << outcome.whyNot;
+  EXPECT_EQ(outcome.result->readable, 84u);
+  ASSERT_EQ(outcome.result->unreadable.size(), 1u);
+  EXPECT_EQ(outcome.result->unreadable[0].first, 50u);
+  EXPECT_EQ(scan::SenseText(outcome.result->unreadable[0].sense), "03/11/00");
 }
 
 }  // namespace
