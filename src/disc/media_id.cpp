@@ -63,16 +63,25 @@ std::uint32_t Be32(std::span<const std::uint8_t> a, std::size_t at) {
          (std::uint32_t{At(a, at + 2)} << 8) | At(a, at + 3);
 }
 
-// Bytes first to last, copied up to the first NUL, each byte as the character
-// of the same value; not trimmed.
+// An ID field, bytes first to last: copied up to the first NUL, each byte as
+// the character of the same value, and the blanks that pad it to its width
+// cut ("MCC     " is MCC).
 std::string Text(std::span<const std::uint8_t> a, std::size_t first, std::size_t last) {
   std::string out;
   for (std::size_t i = first; i <= last && At(a, i) != 0; ++i) out += static_cast<char>(At(a, i));
+  while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
 
+bool Printable(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+// No ID at all without a usable manufacturer ID; a media type ID that is no
+// text (ADIP of FF FF FF) is shown empty.
 std::optional<MediaIdFields> Usable(MediaIdFields fields) {
   if (!UsableManufacturerId(fields.manufacturerId)) return std::nullopt;
+  if (fields.mediaTypeId && !Printable(*fields.mediaTypeId)) fields.mediaTypeId = "";
   return fields;
 }
 
@@ -82,8 +91,9 @@ bool IsBd(unsigned profile) { return profile >= 0x0040 && profile <= 0x0043; }
 // DVD+R/RW books: DVD+RW, DVD+R, DVD+RW DL, DVD+R DL; their profiles alike.
 bool PlusBook(unsigned book) { return book == 9 || book == 10 || book == 13 || book == 14; }
 bool PlusProfile(unsigned p) { return p == 0x001A || p == 0x001B || p == 0x002A || p == 0x002B; }
-// DVD-R and DVD-RW books; the DVD-R/RW sequential, restricted overwrite,
-// dual layer and download profiles.
+// DVD-R and DVD-RW books; the DVD-R/RW sequential, restricted overwrite and
+// dual layer profiles (0011h, 0013h-0017h). The download profile, 0018h, is
+// not counted: such a disc carries no pre-recorded manufacturer ID.
 bool DashBook(unsigned book) { return book == 2 || book == 3; }
 bool DashProfile(unsigned p) { return p == 0x0011 || (p >= 0x0013 && p <= 0x0017); }
 
@@ -162,9 +172,7 @@ std::string BookTypeName(unsigned bookType) {
   }
 }
 
-bool UsableManufacturerId(std::string_view id) {
-  return !id.empty() && std::ranges::all_of(id, [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
+bool UsableManufacturerId(std::string_view id) { return !id.empty() && Printable(id); }
 
 std::optional<MediaIdFields> DecodeDvdPlusMediaId(std::span<const std::uint8_t> a) {
   return Usable({Text(a, kPlusIdFirst, kPlusIdLast), Text(a, kPlusTypeFirst, kPlusTypeLast), At(a, kPlusRevision)});

@@ -49,8 +49,8 @@ struct PhysicalFormat {
 PhysicalFormat DecodePhysicalFormat(std::span<const std::uint8_t> answer);
 std::string BookTypeName(unsigned bookType);
 
-// A manufacturer ID as a disc carries it; DVD-R/RW pre-recorded information
-// has no media type or revision.
+// A manufacturer ID as a disc carries it, each text without the blanks that
+// pad it; DVD-R/RW pre-recorded information has no media type or revision.
 struct MediaIdFields {
   std::string manufacturerId;
   std::optional<std::string> mediaTypeId;
@@ -62,7 +62,8 @@ struct MediaIdFields {
 // these requests with bytes that are no ID at all.
 bool UsableManufacturerId(std::string_view id);
 
-// Each gives the fields when the answer holds a usable manufacturer ID.
+// Each gives the fields when the answer holds a usable manufacturer ID; a
+// media type ID that is not printable ASCII is given empty.
 // DVD+R/RW ADIP (format 11h); DVD+ media carry the same bytes in their
 // physical format (format 00h), so this decodes that answer as well.
 std::optional<MediaIdFields> DecodeDvdPlusMediaId(std::span<const std::uint8_t> answer);

@@ -76,8 +76,12 @@ TEST(DecodeDvdPlusMediaId, ReadsTheAdipFields) {
   EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip()), (MediaIdFields{"RICOHJPN", "R01", 2u}));
   // The ID stops at its first NUL; the type likewise.
   EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("MCC", "004", 0)), (MediaIdFields{"MCC", "004", 0u}));
-  // A blank inside is part of the text, not trimmed.
-  EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("CMC MAG ", "M01")), (MediaIdFields{"CMC MAG ", "M01", 2u}));
+  // A blank inside is part of the text; the blanks that pad a field are not.
+  EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("CMC MAG ", "M01")), (MediaIdFields{"CMC MAG", "M01", 2u}));
+  EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("MCC     ", "R  ")), (MediaIdFields{"MCC", "R", 2u}));
+  // A media type ID that is no text is shown empty, never as its bytes.
+  EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("MCC", "\xff\xff\xff")), (MediaIdFields{"MCC", "", 2u}));
+  EXPECT_EQ(DecodeBdMediaId(BdDiscInformation("MEI", "T\x01\x02")), (MediaIdFields{"MEI", "", 0u}));
 }
 
 TEST(DecodeDvdPlusMediaId, RefusesEmptyOrUnprintableIds) {
@@ -86,6 +90,8 @@ TEST(DecodeDvdPlusMediaId, RefusesEmptyOrUnprintableIds) {
   EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("MCC\x01")), std::nullopt);
   EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("MCC\x7f")), std::nullopt);
   EXPECT_EQ(DecodeDvdPlusMediaId(Zeros(36)), std::nullopt);
+  // Nothing but padding is no ID.
+  EXPECT_EQ(DecodeDvdPlusMediaId(DvdPlusAdip("        ")), std::nullopt);
   // A short answer that stops inside the ID field: the rest reads as 0.
   Bytes shortAnswer = DvdPlusAdip();
   shortAnswer.resize(27);
@@ -96,6 +102,7 @@ TEST(DecodeDvdMinusMediaId, JoinsFieldsThreeAndFour) {
   EXPECT_EQ(DecodeDvdMinusMediaId(DvdMinusPreRecorded()), (MediaIdFields{"MCC 03RG20", {}, {}}));
   EXPECT_EQ(DecodeDvdMinusMediaId(DvdMinusPreRecorded("TYG02", "")), (MediaIdFields{"TYG02", {}, {}}));
   EXPECT_EQ(DecodeDvdMinusMediaId(DvdMinusPreRecorded("CMC MA", "G. AE1")), (MediaIdFields{"CMC MAG. AE1", {}, {}}));
+  EXPECT_EQ(DecodeDvdMinusMediaId(DvdMinusPreRecorded("RITEKG", "05    ")), (MediaIdFields{"RITEKG05", {}, {}}));
 }
 
 TEST(DecodeDvdMinusMediaId, NeedsBothFieldIds) {

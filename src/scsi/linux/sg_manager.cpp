@@ -7,10 +7,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -251,7 +249,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   sg_io_hdr_t hdr;
   int result = 0;
   for (int attempt = 0;; ++attempt) {
-    std::memset(&hdr, 0, sizeof hdr);
+    hdr = sg_io_hdr_t{};
     std::fill(sense.begin(), sense.end(), 0);
     hdr.interface_id = 'S';
     hdr.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;

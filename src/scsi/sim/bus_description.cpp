@@ -141,6 +141,9 @@ class Reader {
       std::vector<std::uint8_t> prefix = Hex(json(key), at);
       if (prefix.empty()) Fail(at, "an empty key would answer every command; give at least one byte");
       if (prefix.size() > kMaxCdbLength) Fail(at, fmt::format("{} bytes; a CDB has at most {}", prefix.size(), kMaxCdbLength));
+      // A key longer than its command's CDB could never match one.
+      if (const std::size_t cdb = CdbLengthOf(prefix[0]); prefix.size() > cdb)
+        Fail(at, fmt::format("{} bytes; a CDB of operation code {:02X}h has {}", prefix.size(), prefix[0], cdb));
       Replies replies = ReadReplies(value, at);
       if (!commands.emplace(std::move(prefix), std::move(replies)).second)
         Fail(at, "the same bytes as another key");
@@ -297,6 +300,84 @@ const Replies* SimDevice::CommandReplies(std::span<const std::uint8_t> cdb) cons
   return found;
 }
 
+std::size_t CdbLengthOf(std::uint8_t operationCode) {
+  switch (operationCode >> 5) {
+    case 0: return 6;
+    case 1:
+    case 2: return 10;
+    case 4: return 16;
+    case 5: return 12;
+    default: return kMaxCdbLength;
+  }
+}
+
+namespace {
+
+// Where the JSON reader is while it reads, as the error messages name a
+// place ("adapters[0].devices[1].commands"), with the members each object
+// has given so far. The reader itself lets a member given twice silently
+// replace the first; a bus file with two answers for one thing is refused.
+class DuplicateMembers {
+ public:
+  explicit DuplicateMembers(const Reader& reader) : reader_(reader) {}
+
+  bool operator()(int /*depth*/, json::parse_event_t event, json& parsed) {
+    switch (event) {
+      case json::parse_event_t::object_start: Open(false); break;
+      case json::parse_event_t::array_start: Open(true); break;
+      case json::parse_event_t::key: {
+        Frame& object = frames_.back();
+        object.member = parsed.get<std::string>();
+        if (!object.members.insert(object.member).second)
+          reader_.Fail(Place(frames_.size() - 1),
+                       fmt::format("member {} is given twice", Shown(json(object.member))));
+        break;
+      }
+      case json::parse_event_t::object_end:
+      case json::parse_event_t::array_end:
+        frames_.pop_back();
+        Next();
+        break;
+      case json::parse_event_t::value: Next(); break;
+    }
+    return true;
+  }
+
+ private:
+  struct Frame {
+    bool array = false;
+    std::size_t index = 0;     // in an array: the element being read
+    std::string member;        // in an object: the member being read
+    std::set<std::string> members;
+  };
+  void Open(bool array) {
+    frames_.push_back({});
+    frames_.back().array = array;
+  }
+  // A value has been read: an array moves on to its next element.
+  void Next() {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+  }
+  // The place of the value that frame `upTo` holds, from the top level.
+  std::string Place(std::size_t upTo) const {
+    std::string where;
+    for (std::size_t i = 1; i <= upTo; ++i) {
+      const Frame& outer = frames_[i - 1];
+      if (outer.array) {
+        where += fmt::format("[{}]", outer.index);
+      } else {
+        where += (where.empty() ? "" : ".") + outer.member;
+      }
+    }
+    return where.empty() ? "top level" : where;
+  }
+
+  const Reader& reader_;
+  std::vector<Frame> frames_;
+};
+
+}  // namespace
+
 BusDescription ParseBusDescription(std::string_view text, std::string_view fileName) {
   Reader reader(fileName);
   // The JSON reader takes a NUL byte for the end of the text and would
@@ -305,7 +386,7 @@ BusDescription ParseBusDescription(std::string_view text, std::string_view fileN
     reader.Fail("", fmt::format("a NUL byte at offset {} is not JSON", nul));
   json j;
   try {
-    j = json::parse(text);
+    j = json::parse(text, DuplicateMembers(reader));
   } catch (const json::exception& e) {
     // A syntax error, or a number too large for a double (out_of_range).
     // nlohmann's text starts with "[json.exception.parse_error.N] "; keep what

@@ -120,6 +120,12 @@ class BusFileError : public std::runtime_error {
 // The most bytes a CDB has, and so a "commands" key.
 inline constexpr std::size_t kMaxCdbLength = 16;
 
+// The length of the CDB an operation code begins, by its group (bits 7-5):
+// 6 bytes for 00h-1Fh, 10 for 20h-5Fh, 16 for 80h-9Fh, 12 for A0h-BFh;
+// kMaxCdbLength for the reserved and vendor-specific groups, whose length
+// the code does not tell.
+std::size_t CdbLengthOf(std::uint8_t operationCode);
+
 // Parses a bus description. fileName only goes into error messages.
 BusDescription ParseBusDescription(std::string_view json, std::string_view fileName);
 

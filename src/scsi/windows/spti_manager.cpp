@@ -1,8 +1,6 @@
 #include "scsi/windows/spti_manager.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>

@@ -90,6 +90,19 @@ TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
        R"(bus.json: adapters[0].devices[0].commands["46 "]: the same bytes as another key)"},
       {R"({"adapters": [{"devices": [{"target": 1, "commands": {"00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10": {"data": "00"}}}]}]})",
        R"(bus.json: adapters[0].devices[0].commands["00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10"]: 17 bytes; a CDB has at most 16)"},
+      // A key longer than the CDB its operation code begins could never match.
+      {R"({"adapters": [{"devices": [{"target": 1, "commands": {"00 00 00 00 00 00 00": {"data": "00"}}}]}]})",
+       R"(bus.json: adapters[0].devices[0].commands["00 00 00 00 00 00 00"]: 7 bytes; a CDB of operation code 00h has 6)"},
+      {R"({"adapters": [{"devices": [{"target": 1, "commands": {"46 02 00 00 00 00 00 00 08 00 00": {"data": "00"}}}]}]})",
+       R"(bus.json: adapters[0].devices[0].commands["46 02 00 00 00 00 00 00 08 00 00"]: 11 bytes; a CDB of operation code 46h has 10)"},
+      {R"({"adapters": [{"devices": [{"target": 1, "commands": {"ad 00 00 00 00 00 00 00 00 24 00 00 00": {"data": "00"}}}]}]})",
+       R"(bus.json: adapters[0].devices[0].commands["ad 00 00 00 00 00 00 00 00 24 00 00 00"]: 13 bytes; a CDB of operation code ADh has 12)"},
+      // A member given twice: the JSON reader would keep the last one silently.
+      {R"({"adapters": [{"devices": [{"target": 1, "commands": {"46": {"data": "00"}, "46": {"data": "01"}}}]}]})",
+       R"(bus.json: adapters[0].devices[0].commands: member "46" is given twice)"},
+      {R"({"adapters": [{}, {"devices": [{"target": 1, "inquiry": {"data": "05"}, "target": 2}]}]})",
+       R"(bus.json: adapters[1].devices[0]: member "target" is given twice)"},
+      {R"({"adapters": [], "adapters": []})", R"(bus.json: top level: member "adapters" is given twice)"},
       {R"({"adapters": [{"devices": [{"target": 1, "commands": [{"data": "00"}]}]}]})",
        "bus.json: adapters[0].devices[0].commands: must be an object of CDB prefixes in hex"},
       {R"({"adapters": [{"devices": [{"target": 1, "command": {}}]}]})",
@@ -103,6 +116,34 @@ TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
       EXPECT_EQ(std::string(e.what()), c.message);
     }
   }
+}
+
+// Keys as long as the CDB their operation code begins are taken, whatever
+// the group: 6, 10, 12 and 16 bytes, and 16 where the code does not tell.
+TEST(BusDescription, CommandKeysAsLongAsTheirCdb) {
+  const std::pair<const char*, std::size_t> keys[] = {
+      {"00 00 00 00 00 00", 6},
+      {"28 00 00 00 00 00 00 00 01 00", 10},
+      {"a8 00 00 00 00 00 00 00 00 01 00 00", 12},
+      {"88 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00", 16},
+      {"c0 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00", 16},
+  };
+  for (const auto& [key, length] : keys) {
+    const std::string json =
+        std::string(R"({"adapters": [{"devices": [{"target": 1, "commands": {")") + key + R"(": {"data": "00"}}}]}]})";
+    const BusDescription bus = ParseBusDescription(json, "bus.json");
+    ASSERT_EQ(bus.adapters[0].devices[0].commands.size(), 1u) << key;
+    EXPECT_EQ(bus.adapters[0].devices[0].commands.begin()->first.size(), length) << key;
+  }
+  EXPECT_EQ(CdbLengthOf(0x00), 6u);
+  EXPECT_EQ(CdbLengthOf(0x1F), 6u);
+  EXPECT_EQ(CdbLengthOf(0x20), 10u);
+  EXPECT_EQ(CdbLengthOf(0x5F), 10u);
+  EXPECT_EQ(CdbLengthOf(0x60), 16u);
+  EXPECT_EQ(CdbLengthOf(0x80), 16u);
+  EXPECT_EQ(CdbLengthOf(0xA0), 12u);
+  EXPECT_EQ(CdbLengthOf(0xBF), 12u);
+  EXPECT_EQ(CdbLengthOf(0xFF), 16u);
 }
 
 // A list of replies answers the commands of its kind in turn, and its last
