@@ -121,6 +121,7 @@ def drive(ha, target, name, report, gauge, medium=None):
         "gauge": gauge,
         "error": None,
         "medium": medium,
+        "scan": None,
     }
 
 
