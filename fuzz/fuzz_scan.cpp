@@ -129,7 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scan::ScanOptions options;
   options.all = all;
   unsigned checks = 0;
-  if (stopAfter != 0) options.stopRequested = [&] { return ++checks > stopAfter; };
+  // A capacity from the input may run to billions of sectors: the scan is
+  // ended after 5000 reads at most.
+  options.stopRequested = [&] { return ++checks > (stopAfter != 0 ? stopAfter : 5000u); };
   scan::ScanOutcome outcome;
   try {
     outcome = scan::ScanDisc(checker, 0, 0, options);

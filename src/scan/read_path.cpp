@@ -78,6 +78,10 @@ ReadAnswer ManagerSectorSource::Read(std::uint32_t lba, std::uint32_t count) {
   if ((answer.sense.key == scsi::kSenseNotReady && answer.sense.asc == scsi::kAscNoMedium) ||
       answer.sense.key == scsi::kSenseUnitAttention)
     answer.kind = ReadAnswer::Kind::DiscGone;
+  // The command itself refused: no sector's doing.
+  if (answer.sense.key == scsi::kSenseIllegalRequest &&
+      (answer.sense.asc == 0x20 || answer.sense.asc == 0x24 || answer.sense.asc == 0x25))
+    answer.kind = ReadAnswer::Kind::Refused;
   return answer;
 }
 

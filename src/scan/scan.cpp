@@ -74,10 +74,16 @@ class ZoneBook {
   std::uint32_t current_ = 0;
 };
 
-bool Ended(ReadAnswer::Kind kind) { return kind == ReadAnswer::Kind::DiscGone || kind == ReadAnswer::Kind::DriveGone; }
+bool Ended(ReadAnswer::Kind kind) {
+  return kind == ReadAnswer::Kind::DiscGone || kind == ReadAnswer::Kind::DriveGone || kind == ReadAnswer::Kind::Refused;
+}
 
-std::string EndReason(ReadAnswer::Kind kind) {
-  return kind == ReadAnswer::Kind::DriveGone ? "the drive is gone" : "the disc was removed or changed";
+std::string EndReason(const ReadAnswer& answer) {
+  switch (answer.kind) {
+    case ReadAnswer::Kind::DriveGone: return "the drive is gone";
+    case ReadAnswer::Kind::Refused: return "the drive refuses READ(10): " + SenseText(answer.sense);
+    default: return "the disc was removed or changed";
+  }
 }
 
 }  // namespace
@@ -160,7 +166,7 @@ ScanResult ScanSectors(SectorSource& source, std::uint32_t sectors, const ScanOp
     }
     if (Ended(block.kind)) {
       r.stoppedAt = lba;
-      r.stopReason = EndReason(block.kind);
+      r.stopReason = EndReason(block);
       break;
     }
     // The block failed: each of its sectors on its own, once more when it
@@ -175,7 +181,7 @@ ScanResult ScanSectors(SectorSource& source, std::uint32_t sectors, const ScanOp
       if (one.kind == ReadAnswer::Kind::Failed) one = read(lba, 1);
       if (Ended(one.kind)) {
         r.stoppedAt = lba;
-        r.stopReason = EndReason(one.kind);
+        r.stopReason = EndReason(one);
         break;
       }
       if (one.kind == ReadAnswer::Kind::Read) {

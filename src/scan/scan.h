@@ -17,7 +17,10 @@
 //    them was read, they are counted as run-out, not unreadable.
 //  - A drive that says the disc has gone (NOT READY, ASC 3Ah), that it was
 //    changed (UNIT ATTENTION), or that is no longer there, ends the scan
-//    where it stands, as a stop does.
+//    where it stands, as a stop does; so does one that refuses the command
+//    itself (ILLEGAL REQUEST, ASC 20h invalid operation code, 24h invalid
+//    field, 25h no such unit), which says nothing of the sector and would
+//    otherwise be asked three times for every 16 sectors of the disc.
 //
 // Time: the disc is divided into 100 zones of equal LBA span; each zone's
 // speed is the bytes read in it over the time its reads took (failed reads
@@ -61,6 +64,7 @@ struct ReadAnswer {
     Failed,     // the drive could not read them (sense tells why)
     DiscGone,   // NOT READY / medium not present, or UNIT ATTENTION
     DriveGone,  // the manager no longer knows the drive or adapter
+    Refused,    // ILLEGAL REQUEST for the command itself (ASC 20h, 24h, 25h)
   };
   Kind kind = Kind::Read;
   ReadSense sense;

@@ -186,6 +186,22 @@ TEST(ScanReads, DiscTakenOutEndsTheScan) {
   EXPECT_EQ(outcome.result->readable, 480u);
 }
 
+// A drive without READ(10) (ILLEGAL REQUEST, invalid operation code) is
+// not a disc of unreadable sectors: the scan ends at once, saying why.
+TEST(ScanReads, ADriveThatRefusesTheCommandEndsTheScan) {
+  const std::string bus = R"({"adapters": [{"devices": [{"target": 1,
+      "read_capacity": {"data": "00 05 7d 5e 00 00 08 00"}}]}]})";
+  scsi::SimulatedManager sim(scsi::ParseBusDescription(bus, "bus.json"));
+  const ScanOutcome outcome = Scan(sim);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->stoppedAt, 0u);
+  EXPECT_EQ(outcome.result->stopReason, "the drive refuses READ(10): 05/20/00");
+  EXPECT_TRUE(outcome.result->unreadable.empty());
+  int reads = 0;
+  for (const auto& b : sim.SentCommands()) reads += b.CDBByte[0] == 0x28;
+  EXPECT_EQ(reads, 1);
+}
+
 TEST(ScanReads, DescriptorSenseIsRead) {
   const char* descriptor = "72 03 11 00 00 00 00 00";
   scsi::SimulatedManager sim(scsi::ParseBusDescription(Bus(100, "[" + Bad(40, 40, descriptor) + "]"), "bus.json"));
