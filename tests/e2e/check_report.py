@@ -268,6 +268,44 @@ def diff(expected, actual, path=""):
     return [] if expected == actual else [f"{path}: expected {expected!r}, got {actual!r}"]
 
 
+# The scan (run 6) of the two drives whose image fails LBA 40 and 100
+# through QEMU's blkdebug: each failure is found with the drive's sense (the
+# ATAPI drive says ILLEGAL REQUEST, LBA out of range; the SCSI drive MEDIUM
+# ERROR), the 15 sectors after it are skipped, and the rest is read.
+SCAN_SENSE = {(0, 0): "05/21/00", (2, 2): "03/11/00"}
+
+
+def scan_problems(run):
+    stdout, stderr, rc = run
+    problems = [] if rc == 0 else [f"exit status {rc}"]
+    if stderr:
+        problems.append(f"stderr {stderr!r}")
+    try:
+        drives = json.loads(stdout)["drives"]
+    except (ValueError, KeyError) as e:
+        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != list(SCAN_SENSE):
+        return problems + [f"drives {[d.get('entry') for d in drives]}"]
+    for d in drives:
+        where = f"[{d['host_adapter']}:{d['target_id']}]"
+        scan = d.get("scan")
+        if not scan:
+            problems.append(f"{where}: no scan ({d.get('scan_note')!r})")
+            continue
+        sense = SCAN_SENSE[(d["host_adapter"], d["target_id"])]
+        expected = {
+            "unreadable": [{"first": 40, "last": 40, "sense": sense}, {"first": 100, "last": 100, "sense": sense}],
+            "skipped": [{"first": 41, "last": 55}, {"first": 101, "last": 115}],
+            "run_out": 0,
+            "readable": scan.get("sectors", 0) - 32,
+            "stopped_at": None,
+        }
+        problems += [f"{where}: {p}" for p in diff(expected, {k: scan.get(k) for k in expected})]
+        if scan.get("sectors", 0) < 120:
+            problems.append(f"{where}: {scan.get('sectors')} sectors, fewer than the image holds")
+    return problems
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -290,6 +328,10 @@ def main():
             problems.append(f"run {number}: no JSON ({e}): {stdout[:200]!r}")
             continue
         problems += [f"run {number}: {d}" for d in diff(expected_json, actual)]
+    if "6" in runs:
+        problems += [f"scan: {d}" for d in scan_problems(runs["6"])]
+    else:
+        problems.append("scan: missing")
     if "watch" in runs:
         problems += [f"watch: {d}" for d in watch_problems(runs["watch"])]
     else:

@@ -22,6 +22,11 @@
 # the watch. check_report.py checks every line, and
 # replays on the host the recordings (--record) of the first run and of the
 # one that sees the new disc: each must give its run's JSON again.
+# The first ATAPI drive and the SCSI CD-ROM read their disc through QEMU's
+# blkdebug, which fails every read of LBA 40 and LBA 100 (ENODATA: the SCSI
+# drive answers MEDIUM ERROR 03/11/00, the ATAPI drive ILLEGAL REQUEST
+# 05/21/00); a sixth run scans both (--scan), which must find exactly those
+# two sectors, skip the 15 after each and read the rest.
 #
 # The kernel, its modules and the disc images are kept in BUILD_DIR/e2e and
 # fetched again only when Debian's kernel package changes; the initramfs is
@@ -77,6 +82,22 @@ if [ ! -f "$initrd" ]; then
   (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd.tmp"
   mv "$initrd.tmp" "$initrd"
 fi
+
+# --- The damaged sectors --------------------------------------------------------
+# LBA 40 and 100 of 2048 bytes: 512-byte sectors 160 and 400. Nothing but
+# the scan reads there (the kernel reads a CD's first sectors only).
+guest_bad_sectors="$work/bad-sectors.conf"
+cat > "$guest_bad_sectors" <<'CONF'
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "160"
+
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "400"
+CONF
 
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"
