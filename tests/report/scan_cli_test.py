@@ -55,6 +55,23 @@ def read_until(master, pattern, seen=b"", limit=60):
     return seen
 
 
+def wait_taken(pid, sig, limit=30):
+    """Waits until no thread of pid has sig pending any more (Linux /proc)."""
+    bit = 1 << (sig - 1)
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        masks = []
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    masks += [int(line.split()[1], 16) for line in f if line.startswith(("SigPnd:", "ShdPnd:"))]
+        except OSError:
+            return
+        if not any(m & bit for m in masks):
+            return
+        time.sleep(0.01)
+
+
 # 1. The progress line on a terminal, none on a pipe.
 quick = bus_with(8000, os.path.join(work, "quick.json"))
 plain = subprocess.run([report, "--bus", quick, "--scan"], capture_output=True)
@@ -101,7 +118,7 @@ with subprocess.Popen([report, "--bus", crawl, "--scan"], stdout=subprocess.PIPE
     os.close(slave)
     read_until(master, rb"Scan \[0:1\]")
     run.send_signal(signal.SIGINT)
-    time.sleep(0.3)  # two signals sent at once may arrive as one
+    wait_taken(run.pid, signal.SIGINT)  # else the two may arrive as one
     run.send_signal(signal.SIGINT)
     read_until(master, rb"(?!)")
     out = run.stdout.read()
@@ -161,6 +178,26 @@ run = subprocess.run([report, "--bus", tower, "--scan", "--plot", os.path.join(s
 names = sorted(os.listdir(several))
 if run.returncode != 0 or len(names) != 2 or not all(re.fullmatch(r"disc-0-[12]-\d{8}-\d{6}\.svg", n) for n in names):
     failures.append(f"several: status {run.returncode}, files {names}")
+
+# 7. --watch --scan: each disc's JSON line carries its scan, and its picture
+# is a file of its own.
+watched = os.path.join(work, "watched")
+os.makedirs(watched)
+with subprocess.Popen([report, "--bus", scan_bus, "--watch", "--json", "--scan", "--plot",
+                       os.path.join(watched, "disc.svg")], stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
+    lines = [run.stdout.readline(), run.stdout.readline()]  # the listing, the first report
+    run.send_signal(signal.SIGTERM)
+    rest, err = run.communicate(timeout=60)
+    status = run.returncode
+try:
+    scan = json.loads(lines[1])["scan"]
+    if status != 0 or [u["first"] for u in scan["unreadable"]] != [1000, 3300] or scan["run_out"] != 2:
+        failures.append(f"watch: status {status}, scan {json.dumps(scan)[:200]}")
+except (ValueError, KeyError, TypeError) as e:
+    failures.append(f"watch: no scan in the report ({e}): {lines!r} {err!r}")
+names = os.listdir(watched)
+if len(names) != 1 or not re.fullmatch(r"disc-0-1-\d{8}-\d{6}\.svg", names[0]):
+    failures.append(f"watch: pictures {names}")
 
 for failure in failures:
     print(failure, file=sys.stderr)
