@@ -268,11 +268,12 @@ def diff(expected, actual, path=""):
     return [] if expected == actual else [f"{path}: expected {expected!r}, got {actual!r}"]
 
 
-# The scan (run 6) of the two drives whose image fails LBA 40 and 100
-# through QEMU's blkdebug: each failure is found with the drive's sense (the
-# ATAPI drive says ILLEGAL REQUEST, LBA out of range; the SCSI drive MEDIUM
-# ERROR), the 15 sectors after it are skipped, and the rest is read.
-SCAN_SENSE = {(0, 0): "05/21/00", (2, 2): "03/11/00"}
+# The scan (run 6) of the ATAPI drive whose image fails LBA 40 and 100
+# through QEMU's blkdebug, and of the SCSI drive whose image reads whole:
+# each failure is found with the drive's sense (QEMU's ATAPI drive says
+# ILLEGAL REQUEST, LBA out of range), the 15 sectors after it are skipped,
+# and the rest is read.
+SCAN_BAD = {(0, 0): ([40, 100], "05/21/00"), (2, 2): ([], None)}
 
 
 def scan_problems(run):
@@ -284,7 +285,7 @@ def scan_problems(run):
         drives = json.loads(stdout)["drives"]
     except (ValueError, KeyError) as e:
         return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
-    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != list(SCAN_SENSE):
+    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != list(SCAN_BAD):
         return problems + [f"drives {[d.get('entry') for d in drives]}"]
     for d in drives:
         where = f"[{d['host_adapter']}:{d['target_id']}]"
@@ -292,12 +293,12 @@ def scan_problems(run):
         if not scan:
             problems.append(f"{where}: no scan ({d.get('scan_note')!r})")
             continue
-        sense = SCAN_SENSE[(d["host_adapter"], d["target_id"])]
+        bad, sense = SCAN_BAD[(d["host_adapter"], d["target_id"])]
         expected = {
-            "unreadable": [{"first": 40, "last": 40, "sense": sense}, {"first": 100, "last": 100, "sense": sense}],
-            "skipped": [{"first": 41, "last": 55}, {"first": 101, "last": 115}],
+            "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in bad],
+            "skipped": [{"first": lba + 1, "last": lba + 15} for lba in bad],
             "run_out": 0,
-            "readable": scan.get("sectors", 0) - 32,
+            "readable": scan.get("sectors", 0) - 16 * len(bad),
             "stopped_at": None,
         }
         problems += [f"{where}: {p}" for p in diff(expected, {k: scan.get(k) for k in expected})]

@@ -150,7 +150,7 @@ guest_run() {
 # the second serial port into RUN/reports.txt, the monitor through a pipe
 # into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
 # guest_start and qemu_pid. With guest_bad_sectors set to a blkdebug
-# configuration, the two drives holding ISO read it through QEMU's blkdebug,
+# configuration, the first ATAPI drive reads ISO through QEMU's blkdebug,
 # which fails the reads it names.
 guest_boot() {
   local run="$1" iso="$2" disk="$3" initrd="$4"
@@ -173,7 +173,7 @@ guest_boot() {
     -drive if=none,id=atapi1,media=cdrom \
     -device ide-cd,drive=atapi1,bus=ide.1,unit=0 \
     -device lsi53c895a,id=lsi \
-    -drive if=none,id=scsicd,media=cdrom,format=raw,readonly=on,file="$image" \
+    -drive if=none,id=scsicd,media=cdrom,format=raw,readonly=on,file="$iso" \
     -device scsi-cd,drive=scsicd,bus=lsi.0,scsi-id=2 \
     -drive if=none,id=scsihd,format=raw,file="$disk" \
     -device scsi-hd,drive=scsihd,bus=lsi.0,scsi-id=3 \

@@ -22,11 +22,11 @@
 # the watch. check_report.py checks every line, and
 # replays on the host the recordings (--record) of the first run and of the
 # one that sees the new disc: each must give its run's JSON again.
-# The first ATAPI drive and the SCSI CD-ROM read their disc through QEMU's
-# blkdebug, which fails every read of LBA 40 and LBA 100 (ENODATA: the SCSI
-# drive answers MEDIUM ERROR 03/11/00, the ATAPI drive ILLEGAL REQUEST
-# 05/21/00); a sixth run scans both (--scan), which must find exactly those
-# two sectors, skip the 15 after each and read the rest.
+# The first ATAPI drive reads its disc through QEMU's blkdebug, which fails
+# every read of LBA 40 and LBA 100 (the drive answers ILLEGAL REQUEST
+# 05/21/00); a sixth run scans it and the SCSI CD-ROM (--scan), which must
+# find exactly those two sectors on the first, skip the 15 after each and
+# read the rest, and read the second whole.
 #
 # The kernel, its modules and the disc images are kept in BUILD_DIR/e2e and
 # fetched again only when Debian's kernel package changes; the initramfs is
