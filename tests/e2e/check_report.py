@@ -341,7 +341,7 @@ def main():
         print("check_report:", p, file=sys.stderr)
     if not problems:
         print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed, "
-              f"the watch's {len(WATCH_DISCS)} reports in order")
+              f"the scan found the damaged sectors, the watch's {len(WATCH_DISCS)} reports in order")
     return 1 if problems else 0
 
 
