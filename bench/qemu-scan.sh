@@ -3,7 +3,9 @@
 # Debian's kernel: `orvane-report --scan` of an ATAPI CD-ROM drive holding
 # the image, and `dd` of the same drive's block node with the scan's block
 # size (64 KiB), timed side by side with guest-time, ROUNDS rounds each
-# (round 0 a warm-up). The scan should reach at least 0.9 of dd's rate.
+# (round 0 a warm-up). The scan should reach at least 0.9 of dd's rate. dd
+# with iflag=direct (each 64 KiB read waited for, no read-ahead, as the scan
+# reads) is timed beside them.
 #
 #   qemu-scan.sh BUILD_DIR [ROUNDS]
 #
@@ -73,9 +75,10 @@ for dev in /sys/class/scsi_generic/sg*; do
 done
 echo "@@@ drive $sr" > $out
 echo "@@@ scan" > $out
-/orvane-report --json --scan > $out 2>&1
+/orvane-report --json --scan 2> /dev/null > $out
 echo "@@@ times" > $out
-/guest-time "$rounds" scan /orvane-report --scan , dd /bin/dd if="$sr" of=/dev/null bs=65536 > $out
+/guest-time "$rounds" scan /orvane-report --scan , dd /bin/dd if="$sr" of=/dev/null bs=65536 , \
+  dd-direct /bin/dd if="$sr" of=/dev/null bs=65536 iflag=direct > $out
 echo "@@@ end" > $out
 sync
 poweroff -f
@@ -112,6 +115,9 @@ mb = 734003200 / 1e6
 scan, dd = statistics.median(runs["scan"]), statistics.median(runs["dd"])
 print(f"| program | median s | MB/s |\n|---|---|---|")
 print(f"| dd bs=64k | {dd:.1f} | {mb / dd:.1f} |")
+if "dd-direct" in runs:
+    direct = statistics.median(runs["dd-direct"])
+    print(f"| dd bs=64k iflag=direct | {direct:.1f} | {mb / direct:.1f} |")
 print(f"| orvane-report --scan | {scan:.1f} | {mb / scan:.1f} |")
 print(f"scan / dd rate: {dd / scan:.2f} (target at least 0.90)")
 PY
