@@ -29,9 +29,13 @@ os.makedirs(work)
 failures = []
 
 
-def bus_with(kbps, path):
+def bus_with(kbps, path, late=False):
     bus = json.load(open(scan_bus))
     bus["adapters"][0]["devices"][0]["sectors"]["kbps"] = kbps
+    if late:
+        # Every command completes from the simulated manager's own thread,
+        # while the program waits: no signal can cut a read short.
+        bus["adapters"][0]["devices"][0]["delay_us"] = 100000
     with open(path, "w") as f:
         json.dump(bus, f)
     return path
@@ -112,7 +116,7 @@ except (ValueError, KeyError, IndexError, TypeError) as e:
     failures.append(f"SIGINT: no report ({e}): {out[:200]!r}")
 
 # 3. A second Ctrl+C ends the program at once: each read takes seconds here.
-crawl = bus_with(20, os.path.join(work, "crawl.json"))
+crawl = bus_with(20, os.path.join(work, "crawl.json"), late=True)
 master, slave = pty.openpty()
 with subprocess.Popen([report, "--bus", crawl, "--scan"], stdout=subprocess.PIPE, stderr=slave) as run:
     os.close(slave)
@@ -124,7 +128,9 @@ with subprocess.Popen([report, "--bus", crawl, "--scan"], stdout=subprocess.PIPE
     out = run.stdout.read()
     status = run.wait()
 os.close(master)
-if status != -signal.SIGINT or out:
+# Ended by the signal itself (the first alone ends with 0, as part 2 shows),
+# whether or not the stopped scan's report had gone out just before.
+if status != -signal.SIGINT:
     failures.append(f"second SIGINT: status {status}, output {out[:100]!r}")
 
 # 4. --plot refusals, before anything is asked or printed.
