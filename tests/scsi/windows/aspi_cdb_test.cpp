@@ -23,15 +23,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // A drive whose every DVD command answers with data only when the CDB is
-// exactly as sent; a CDB one byte longer or shorter gets ILLEGAL REQUEST.
+// whole; a CDB cut short gets ILLEGAL REQUEST.
 constexpr const char* kBus = R"({"adapters": [{"devices": [{"target": 0, "inquiry": {"data": "05"}, "commands": {
   "ad 00 00 00 00 00 00 11 00 24":          {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
   "ad 00 00 00 00 00 00 11 00 24 00 00":    {"data": "00 22 00 00 a1 0f"},
-  "ad 00 00 00 00 00 00 11 00 24 00 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
   "ac 00 00 00 00 00 00 00 00 10 03 00":    {"data": "00 00 00 24 00 00"},
-  "ac 00 00 00 00 00 00 00 00 10 03 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
-  "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"},
-  "46 01 00 00 00 00 00 00 08 00 00":       {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"}
+  "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"}
 }},
   {"target": 1, "sectors": {"count": 100, "unreadable": [{"first": 50, "last": 50, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}
 ]}]})";
@@ -67,10 +64,10 @@ TEST(AspiLibraryCdb, TenAndTwelveByteCdbsReachTheLibraryWhole) {
       {"READ DISC STRUCTURE, ADIP", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 12, {0x00, 0x22, 0, 0, 0xA1, 0x0F}},
       {"GET PERFORMANCE", {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x03, 0}, 12, {0, 0, 0, 0x24, 0, 0}},
       {"GET CONFIGURATION", {0x46, 0x01, 0, 0, 0, 0, 0, 0, 0x08, 0}, 10, {0, 0, 0, 4, 0, 0, 0, 0x1B}},
-      // The bus tells the lengths apart: the same bytes said to be 10 or 13
-      // long meet ILLEGAL REQUEST.
+      // The bus tells a CDB cut short apart: the same bytes said to be 10
+      // long meet ILLEGAL REQUEST. (A key longer than its operation code's
+      // CDB is refused by the bus file, so one padded out is not played.)
       {"READ DISC STRUCTURE given as 10 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 10, {}},
-      {"READ DISC STRUCTURE given as 13 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0, 0}, 13, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
