@@ -50,7 +50,7 @@ for part in "${parts[@]}"; do
       dir="$root/build-tsan"
       echo "== sanitize: thread in $dir"
       configure "$dir" -DORVANE_SANITIZE=thread -DORVANE_BUILD_GUI=OFF
-      cmake --build "$dir" --target scsi_tests hardening_paths_tests hardening_late_tests report_wait_tests
+      cmake --build "$dir" --target scsi_tests hardening_paths_tests hardening_late_tests report_wait_tests report_thread_tests
       ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -L threads
       ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -R '^(ExecScsiRequest|SendAndWait)\.'
       ;;

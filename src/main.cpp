@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   const auto line = orvane::app::ReadWindowCommandLine(argc, argv, false);
   if (const auto status = orvane::app::AnswerCommandLine(line, "orvane", kUsage, kNotes)) return *status;
 
-  const auto drives = orvane::scsi::MakeRealDriveManager();
+  const auto drives = orvane::scsi::MakeRealDrives();
   orvane::app::Program program(*drives);
   return orvane::window_qt::RunApplication("orvane", argc, argv, program, [&] {
     // A drive that could not be opened for lack of rights lists as a failed

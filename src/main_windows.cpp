@@ -5,7 +5,7 @@
 #include "window_win32/application.h"
 
 int main() {
-  const auto drives = orvane::scsi::MakeRealDriveManager();
+  const auto drives = orvane::scsi::MakeRealDrives();
   orvane::app::Program program(*drives);
   return orvane::window_win32::RunApplication(program, [&] {
     // A drive that could not be opened for lack of rights lists as a failed

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "scsi/discovery.h"
@@ -22,5 +23,16 @@ namespace orvane::report {
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now);
+
+// The same, where the system gives its drives an identity that stays while
+// a drive stays plugged in (see scsi::Drives::Identity), one per drive of
+// `watched` and of `now`, empty where there is none: a drive whose identity
+// is found again is there, whatever place a scan gave it now, and a drive
+// that carries another watched drive's identity is never taken for it.
+std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
+                                                          const std::vector<std::string>& watchedIds,
+                                                          const scsi::CdromDrives& before,
+                                                          const scsi::CdromDrives& now,
+                                                          const std::vector<std::string>& nowIds);
 
 }  // namespace orvane::report

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
+#include "report/drive_inspector.h"
+#include "report/relocation.h"
 #include "report/scan_output.h"
 
 namespace orvane::report {
@@ -44,19 +46,19 @@ DriveReport ReportSession::Info(int index) {
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
-  if (scan_) {
-    // Only a disc the report read: one that has just come in (UNIT
-    // ATTENTION) or is still spinning up is reported, and so scanned, at
-    // the watch's next try.
-    if (DiscWasRead(drive))
-      Scan(drive);
-    else
-      drive.scanNote = "the disc was not read";
-  }
+  ScanAfterInfo(drive);
   return drive;
 }
 
-void ReportSession::Scan(DriveReport& drive) {
+void ReportSession::ScanAfterInfo(DriveReport& drive) {
+  if (!scan_) return;
+  // Only a disc the report read: one that has just come in (UNIT
+  // ATTENTION) or is still spinning up is reported, and so scanned, at the
+  // watch's next try.
+  if (!DiscWasRead(drive)) {
+    drive.scanNote = "the disc was not read";
+    return;
+  }
   scan::ScanOptions options;
   options.all = scan_->all;
   options.stopRequested = scan_->stopRequested;
@@ -74,15 +76,45 @@ void ReportSession::Scan(DriveReport& drive) {
   if (scan_->scanned) scan_->scanned(drive);
 }
 
-void ReportSession::Rescan() {
+std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries) {
+  auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge);
+  if (!entries.empty()) form_.SelectDriveEntry(entries.back());
+  // The drives are asked at once; their discs are scanned one after the
+  // other, in the order given.
+  for (DriveReport& drive : reports) ScanAfterInfo(drive);
+  return reports;
+}
+
+bool ReportSession::Rescan() {
   app::HeadlessForm scan;
+  const scsi::CdromDrives before = program_.cdromDrives;
   try {
     app::StartUp(scan, program_);
   } catch (const std::exception&) {
-    // A scan that failed part way found what it found.
+    // A scan that failed part way leaves the scan's records and the entries
+    // as the last whole scan made them, so each entry still has its record.
+    program_.cdromDrives = before;
+    return false;
   }
   form_.drives = scan.drives;
   form_.selected.reset();
+  return true;
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
+    const scsi::CdromDrives& watched, const std::vector<std::string>& watchedIds) {
+  const scsi::CdromDrives before = program_.cdromDrives;
+  if (!Rescan()) return std::nullopt;
+  std::vector<std::string> nowIds;
+  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) nowIds.push_back(Identity(i));
+  return FindWatchedDrives(watched, watchedIds, before, program_.cdromDrives, nowIds);
+}
+
+std::string ReportSession::Identity(std::size_t index) const {
+  if (!drives_ && !program_.drives) return {};
+  const scsi::Drives& drives = drives_ ? *drives_ : *program_.drives;
+  if (index >= program_.cdromDrives.size()) return {};
+  return drives.Identity(program_.cdromDrives[index].HostAdapter, program_.cdromDrives[index].TargetId);
 }
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win) {

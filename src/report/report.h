@@ -3,6 +3,7 @@
 // selected each in turn and pressed INFO.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "app/headless_form.h"
 #include "disc/media_id.h"
 #include "scan/scan.h"
+#include "scsi/discovery.h"
 #include "scsi/drives.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
@@ -74,20 +76,43 @@ class ReportSession {
   // The INFO command on entry `index`, as if the user selected it and
   // pressed INFO.
   DriveReport Info(int index);
+  // The INFO command on each of the entries given, all at the same time
+  // (one thread per drive): the reports in the order given, the same as
+  // Info on each in turn would give (see InspectAtOnce).
+  std::vector<DriveReport> InfoAtOnce(const std::vector<int>& entries);
+  scsi::Wnaspi32& Manager() { return program_.aspi; }
+  scsi::Win32& Platform() { return program_.win; }
+  // The gauge as the last INFO left it.
+  const app::GaugeState& Gauge() const { return form_.gauge; }
   // The scan's record of each entry, in the same order: its place and name.
   const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
   // From now on every INFO command is followed by a read scan of the disc.
   void EnableScan(ScanSettings settings) { scan_ = std::move(settings); }
+  // After an INFO made elsewhere (a drive's own thread): the read scan when
+  // it is enabled and the report read the disc. May run on several drives'
+  // threads at once.
+  void ScanAfterInfo(DriveReport& drive);
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
-  // log and the gauge stay as they are.
-  void Rescan();
+  // log and the gauge stay as they are. A scan that fails part way (an
+  // error raised inside it) changes nothing and gives false.
+  bool Rescan();
+  // Scans the bus again and finds in it each drive of `watched` (records of
+  // an earlier scan): the index of its entry now, nullopt where it is not
+  // found (see FindWatchedDrives). nullopt when the scan failed part way.
+  std::optional<std::vector<std::optional<std::size_t>>> Relocate(const scsi::CdromDrives& watched,
+                                                                 const std::vector<std::string>& watchedIds);
+  // The platform's names for the drives (their identity), where a main
+  // bound them.
+  void NameDrivesBy(const scsi::Drives& drives) { drives_ = &drives; }
+  // The identity the system gives the drive of entry `index` (see
+  // scsi::Drives::Identity); empty where there is none.
+  std::string Identity(std::size_t index) const;
 
  private:
-  void Scan(DriveReport& drive);
-
   app::Program program_;
   app::HeadlessForm form_;
+  const scsi::Drives* drives_ = nullptr;
   std::optional<ScanSettings> scan_;
 };
 

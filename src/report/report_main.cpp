@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,19 +21,24 @@
 #include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
-#include "report/scan_flow.h"
+#include "report/stop_signals.h"
 #include "report/terminal.h"
+#include "report/scan_flow.h"
 #include "report/wait_notice.h"
 #include "report/watch.h"
 #include "report/watch_clock.h"
 #include "report/watch_printer.h"
+#include "report/watched_drives.h"
+#include "scsi/drives.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/bus_file_writer.h"
-#include "scsi/drives.h"
 #include "scsi/sim/recording_manager.h"
 #include "scsi/sim/simulated_drives.h"
 
 namespace {
+
+using namespace orvane;
+using report::Options;
 
 void Complain(const std::string& message) { std::fprintf(stderr, "orvane-report: %s\n", message.c_str()); }
 
@@ -46,64 +52,170 @@ bool WriteAndFlush(std::FILE* file, std::string_view text) {
 std::chrono::milliseconds WaitThreshold() {
   const char* value = std::getenv("ORVANE_REPORT_WAIT_MS");
   unsigned ms = 0;
-  if (value == nullptr) return orvane::report::kWaitNoticeThreshold;
+  if (value == nullptr) return report::kWaitNoticeThreshold;
   const char* end = value + std::strlen(value);
   const auto [at, ec] = std::from_chars(value, end, ms);
-  if (ec != std::errc() || at != end || at == value) return orvane::report::kWaitNoticeThreshold;
+  if (ec != std::errc() || at != end || at == value) return report::kWaitNoticeThreshold;
   return std::chrono::milliseconds(ms);
+}
+
+int PrintHelpOrVersion(const Options& options) {
+  std::fputs(options.action == Options::Action::Help ? report::kHelpText : report::kVersionText, stdout);
+  return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
+// Refused before any drive is asked: a drive that has just had its disc
+// changed says so only once, and that answer would be lost.
+bool RecordingWouldReplaceAFile(const Options& options) {
+  std::error_code ec;
+  if (options.recordFile.empty() || options.force || !std::filesystem::exists(options.recordFile, ec)) return false;
+  Complain(options.recordFile + ": already exists (--force replaces it)");
+  return true;
+}
+
+// The simulated bus (--sample, --bus) or this machine's own drives; null
+// when the bus file cannot be used (said on stderr).
+std::unique_ptr<scsi::Drives> BindDrives(const Options& options) {
+  if (!options.sample && options.busFile.empty()) return scsi::MakeRealDrives();
+  try {
+    return scsi::MakeSimulatedDrives(options.sample ? scsi::SampleBus() : scsi::LoadBusFile(options.busFile));
+  } catch (const scsi::BusFileError& e) {
+    Complain(e.what());
+    return nullptr;
+  }
+}
+
+// The way the commands go: the drives' manager, with the waiting line
+// around it when a person at a terminal reads standard error, and the
+// recorder around that with --record.
+class CommandPath {
+ public:
+  CommandPath(scsi::Drives& drives, const Options& options) : drives_(drives) {
+    // A person at a terminal is told which drive is slow to answer.
+    if (report::StandardErrorIsTerminal())
+      waitingLine_.emplace(drives.Manager(), report::WriteToStandardError, WaitThreshold());
+    if (!options.recordFile.empty()) recorder_.emplace(ManagerWithWaitingLine(), drives.Platform());
+  }
+
+  scsi::Wnaspi32& Manager() {
+    return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine();
+  }
+  scsi::Win32& Platform() { return recorder_ ? static_cast<scsi::Win32&>(*recorder_) : drives_.Platform(); }
+  // Where a read scan's commands go: the recorder's, never the waiting
+  // line's, since the scan's progress line says what it is doing.
+  scsi::Wnaspi32& ScanManager() {
+    return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : drives_.Manager();
+  }
+  // Its line is gone before anything else is written.
+  void EndWaitingLine() { waitingLine_.reset(); }
+  // Runs write with the waiting line blanked out, when there is one.
+  void AroundWaitingLine(const std::function<void()>& write) {
+    if (waitingLine_) {
+      waitingLine_->Around(write);
+    } else {
+      write();
+    }
+  }
+  // False when the recording could not be saved (said on stderr).
+  bool SaveRecording(const Options& options) {
+    if (!recorder_) return true;
+    try {
+      scsi::SaveBusFile(options.recordFile, recorder_->Recording(), options.force);
+      return true;
+    } catch (const scsi::BusFileError& e) {
+      Complain(e.what());
+      return false;
+    }
+  }
+
+ private:
+  scsi::Wnaspi32& ManagerWithWaitingLine() {
+    return waitingLine_ ? static_cast<scsi::Wnaspi32&>(*waitingLine_) : drives_.Manager();
+  }
+
+  scsi::Drives& drives_;
+  std::optional<report::WaitNotice> waitingLine_;
+  std::optional<scsi::RecordingManager> recorder_;
+};
+
+report::BusReport StartUp(report::ReportSession& session, const scsi::Drives& drives) {
+  report::BusReport report = session.StartUp();
+  // The window shows such an error in its error box and opens all the same.
+  if (report.startupError) Complain("start-up: " + *report.startupError);
+  if (const auto hints = drives.PermissionHints(); !hints.empty()) std::fprintf(stderr, "%s\n", hints.front().c_str());
+  return report;
+}
+
+// The drives named are looked for among those offered before any disc
+// command is sent; nullopt when one is not offered (said on stderr).
+// Without a manager nothing is offered, and none is chosen.
+std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& session, const report::BusReport& listing,
+                                             const Options& options, const scsi::Drives& drives) {
+  if (!listing.infoEnabled) return std::vector<int>{};
+  auto choice = report::ChooseDrives(session.Scanned(), options.drives, &drives);
+  if (const auto* error = std::get_if<report::DriveChoiceError>(&choice)) {
+    Complain(error->message);
+    return std::nullopt;
+  }
+  return std::get<std::vector<int>>(std::move(choice));
 }
 
 // The watch: the listing, the first reports, then a report for every disc
 // that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
 // the output could not be written. The waiting line, when there is one, is
-// blanked out as each command is answered, so it never stands in the way of
-// what the watch writes between commands.
-int Watch(orvane::report::ReportSession& session, const orvane::report::BusReport& listing,
-          const std::vector<int>& chosen, orvane::scsi::Wnaspi32& aspi, orvane::report::WatchClock& clock,
-          bool json) {
-  using namespace orvane::report;
-  WatchPrinter printer(
-      session, chosen, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
+// blanked out as each command is answered and before each block the watch
+// writes, so it never stands in the way of what the watch writes.
+int RunWatch(report::ReportSession& session, const report::BusReport& listing, const std::vector<int>& chosen,
+             CommandPath& path, report::StopSignals& stops, bool json) {
+  report::SystemWatchClock clock;
+  report::WatchedDrives drives(session, chosen);
+  report::WatchPrinter printer(
+      session, drives, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
+  printer.WriteAround([&path](const std::function<void()>& write) { path.AroundWaitingLine(write); });
   printer.Listing(listing);
-  std::vector<WatchedDrive> watched;
-  for (std::size_t i = 0; i < chosen.size() && !clock.StopRequested(); ++i) {
-    const DriveReport report = printer.ReportNow(i);
-    watched.push_back({report.hostAdapter, report.targetId, DiscWasRead(report)});
+  // The first reports: every drive asked at once, printed in the order
+  // chosen.
+  std::vector<report::WatchedDrive> watched;
+  for (const report::DriveReport& first : session.InfoAtOnce(chosen)) {
+    if (stops.Requested()) break;
+    printer.PrintFirst(first);
+    watched.push_back({first.hostAdapter, first.targetId, report::DiscWasRead(first)});
   }
   if (chosen.empty()) Complain("no CD-ROM drive to watch");
   if (watched.size() == chosen.size()) {
-    orvane::report::Watch watch(aspi, clock, printer, std::move(watched));
+    report::Watch watch(path.Manager(), clock, stops, printer, drives, std::move(watched));
     watch.Run();
   }
   return printer.Broken() ? 1 : 0;
 }
 
+// The chosen drives' reports after the listing, as text or JSON, all
+// written once the slowest drive has answered; 1 when the output could not
+// be written.
+int RunReport(report::ReportSession& session, report::BusReport& report, const std::vector<int>& chosen,
+              CommandPath& path, bool json) {
+  // The drives are asked at the same time; their reports follow in the
+  // order chosen.
+  report.drives = session.InfoAtOnce(chosen);
+  path.EndWaitingLine();
+  const std::string text = json ? report::ToJson(report) : report::ToText(report);
+  return WriteAndFlush(stdout, text) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  using orvane::report::Options;
-  const auto parsed = orvane::report::ParseOptions(argc, argv);
-  if (const auto* error = std::get_if<orvane::report::UsageError>(&parsed)) {
+  const auto parsed = report::ParseOptions(argc, argv);
+  if (const auto* error = std::get_if<report::UsageError>(&parsed)) {
     Complain(error->message);
     std::fputs("Run with --help for more information.\n", stderr);
     return 2;
   }
   const Options& options = std::get<Options>(parsed);
-  if (options.action != Options::Action::Report) {
-    std::fputs(options.action == Options::Action::Help ? orvane::report::kHelpText : orvane::report::kVersionText,
-               stdout);
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-  }
-
-  // Refused before any drive is asked: a drive that has just had its disc
-  // changed says so only once, and that answer would be lost.
-  std::error_code ec;
-  if (!options.recordFile.empty() && !options.force && std::filesystem::exists(options.recordFile, ec)) {
-    Complain(options.recordFile + ": already exists (--force replaces it)");
-    return 2;
-  }
-  orvane::report::ScanFlow scan(options);
+  if (options.action != Options::Action::Report) return PrintHelpOrVersion(options);
+  if (RecordingWouldReplaceAFile(options)) return 2;
+  report::ScanFlow scan(options);
   if (const auto refused = scan.Check()) {
     Complain(*refused);
     return 2;
@@ -112,72 +224,27 @@ int main(int argc, char** argv) {
   // Before anything else, and before any thread is started (the waiting
   // line's among them): from here on Ctrl+C and SIGTERM end the watch after
   // its current report.
-  std::unique_ptr<orvane::report::WatchClock> clock;
-  if (options.watch) clock = orvane::report::MakeSystemWatchClock();
+  std::unique_ptr<report::StopSignals> stops;
+  if (options.watch) stops = report::MakeSystemStopSignals();
 
-  std::unique_ptr<orvane::scsi::Drives> drives;
-  if (options.sample || !options.busFile.empty()) {
-    try {
-      drives = orvane::scsi::MakeSimulatedDrives(options.sample ? orvane::scsi::SampleBus()
-                                                                : orvane::scsi::LoadBusFile(options.busFile));
-    } catch (const orvane::scsi::BusFileError& e) {
-      Complain(e.what());
-      return 2;
-    }
-  } else {
-    drives = orvane::scsi::MakeRealDriveManager();
-  }
-  std::optional<orvane::scsi::RecordingManager> recorder;
-  if (!options.recordFile.empty()) recorder.emplace(drives->Manager(), drives->Platform());
-  // What the drives answer, recorded when asked: the scan reads through it.
-  orvane::scsi::Wnaspi32& aspi = recorder ? *recorder : drives->Manager();
-  orvane::scsi::Win32& win = recorder ? *recorder : drives->Platform();
-  // A person at a terminal is told which drive is slow to answer.
-  std::optional<orvane::report::WaitNotice> notice;
-  if (orvane::report::StandardErrorIsTerminal())
-    notice.emplace(aspi, orvane::report::WriteToStandardError, WaitThreshold());
-  orvane::scsi::Wnaspi32& watched = notice ? static_cast<orvane::scsi::Wnaspi32&>(*notice) : aspi;
-
-  orvane::report::ReportSession session(watched, win);
-  auto report = session.StartUp();
-  // The window shows such an error in its error box and opens all the same.
-  if (report.startupError) Complain("start-up: " + *report.startupError);
-  if (const auto hints = drives->PermissionHints(); !hints.empty()) std::fprintf(stderr, "%s\n", hints.front().c_str());
-
-  // The drives named are looked for among those offered before any disc
-  // command is sent. Without a manager nothing is offered, and the exit
-  // status says that rather than that a drive is missing.
-  std::vector<int> chosen;
-  if (report.infoEnabled) {
-    auto choice = orvane::report::ChooseDrives(session.Scanned(), options.drives, drives.get());
-    if (const auto* error = std::get_if<orvane::report::DriveChoiceError>(&choice)) {
-      Complain(error->message);
-      return 2;
-    }
-    chosen = std::get<std::vector<int>>(std::move(choice));
-  }
-  if (options.scan) scan.Attach(session, aspi, chosen.size() > 1 || clock, clock.get());
+  const std::unique_ptr<scsi::Drives> drives = BindDrives(options);
+  if (!drives) return 2;
+  CommandPath path(*drives, options);
+  report::ReportSession session(path.Manager(), path.Platform());
+  // A watched drive is found again by what the system calls it.
+  session.NameDrivesBy(*drives);
+  report::BusReport listing = StartUp(session, *drives);
+  const auto chosen = ChooseDrives(session, listing, options, *drives);
+  if (!chosen) return 2;
+  if (options.scan) scan.Attach(session, path.ScanManager(), chosen->size() > 1 || stops, stops.get());
   // 1 tells a script that there was no manager to ask, not that no drive was found.
-  const int listingStatus = report.managerReady ? 0 : 1;
+  const int listingStatus = listing.managerReady ? 0 : 1;
 
-  if (clock) {
-    const int status = Watch(session, report, chosen, watched, *clock, options.json);
+  if (stops) {
+    const int status = RunWatch(session, listing, *chosen, path, *stops, options.json);
     return scan.Status(status != 0 ? status : listingStatus);
   }
-
-  for (int entry : chosen) report.drives.push_back(session.Info(entry));
-  // Its line is gone before anything else is written.
-  notice.reset();
-  const std::string text = options.json ? orvane::report::ToJson(report) : orvane::report::ToText(report);
-  const bool written = WriteAndFlush(stdout, text);
-  const int status = written && report.managerReady ? 0 : 1;
-  if (recorder) {
-    try {
-      orvane::scsi::SaveBusFile(options.recordFile, recorder->Recording(), options.force);
-    } catch (const orvane::scsi::BusFileError& e) {
-      Complain(e.what());
-      return 2;
-    }
-  }
-  return scan.Status(status);
+  const int status = RunReport(session, listing, *chosen, path, options.json);
+  if (!path.SaveRecording(options)) return 2;
+  return scan.Status(status != 0 ? status : listingStatus);
 }

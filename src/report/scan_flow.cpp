@@ -92,14 +92,13 @@ std::filesystem::path ScanFlow::PlotPath(const std::filesystem::path& file, bool
   return out;
 }
 
-void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, WatchClock* clock) {
+void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, StopSignals* stops) {
   several_ = several;
-  clock_ = clock;
   ScanSettings settings;
   settings.all = options_.scanAll;
   settings.reader = &reader;
-  if (clock_) {
-    settings.stopRequested = [clock = clock_] { return clock->StopRequested(); };
+  if (stops) {
+    settings.stopRequested = [stops] { return stops->Requested(); };
   } else {
     InstallScanStop();
     settings.stopRequested = [] { return ScanStopRequested(); };
@@ -117,7 +116,7 @@ void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool sever
 
 void ScanFlow::Plot(const DriveReport& drive) {
   if (!drive.scan) return;
-  const LocalTime now = clock_ ? clock_->LocalNow() : LocalTimeOf(std::time(nullptr));
+  const LocalTime now = LocalTimeOf(std::time(nullptr));
   const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
   if (const auto why = WriteWholeFile(path, ScanPlotSvg(drive), options_.force)) {
     std::fprintf(stderr, "orvane-report: %s: %s\n", path.string().c_str(), why->c_str());

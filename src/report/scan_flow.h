@@ -9,7 +9,10 @@
 
 #include "report/options.h"
 #include "report/report.h"
-#include "report/watch.h"
+#include <atomic>
+
+#include "report/stop_signals.h"
+#include "report/watch_time.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::report {
@@ -27,9 +30,11 @@ class ScanFlow {
   // manager the reads go through (the recorder's, so that a recording keeps
   // the disc's failures; never the waiting line's, since the progress line
   // says what the scan is doing). several: more than one drive, or a watch:
-  // each disc's plot gets a name of its own. clock: the watch's, when there
-  // is a watch (its stop requests end the scan then); nullptr otherwise.
-  void Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, WatchClock* clock);
+  // each disc's plot gets a name of its own. stops: the watch's stop
+  // requests, when there is a watch (they end a scan then); nullptr
+  // otherwise, and the scan takes Ctrl+C itself. With a watch, drives are
+  // scanned on their own threads, at the same time.
+  void Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, StopSignals* stops);
 
   // 1 when a plot could not be written, else status.
   int Status(int status) const { return plotFailed_ && status == 0 ? 1 : status; }
@@ -44,9 +49,8 @@ class ScanFlow {
   void Plot(const DriveReport& drive);
 
   const Options& options_;
-  WatchClock* clock_ = nullptr;
   bool several_ = false;
-  bool plotFailed_ = false;
+  std::atomic<bool> plotFailed_{false};
 };
 
 // Writes text to path whole (a file beside it, renamed over it), replacing

@@ -24,6 +24,7 @@ ScanProgressLine::ScanProgressLine(Write write, Now now, std::chrono::nanosecond
     : write_(std::move(write)), now_(std::move(now)), interval_(interval) {}
 
 void ScanProgressLine::Update(int hostAdapter, int targetId, const scan::Progress& p) {
+  const std::lock_guard lock(mutex_);
   const auto now = now_();
   if (shown_ > 0 && now - drawn_ < interval_) return;
   const std::string text = ScanProgressText(hostAdapter, targetId, p);
@@ -35,6 +36,7 @@ void ScanProgressLine::Update(int hostAdapter, int targetId, const scan::Progres
 }
 
 void ScanProgressLine::Clear() {
+  const std::lock_guard lock(mutex_);
   if (shown_ == 0) return;
   write_("\r" + std::string(shown_, ' ') + "\r");
   shown_ = 0;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -27,12 +28,14 @@ class ScanProgressLine {
   ScanProgressLine(Write write, Now now, std::chrono::nanoseconds interval = kScanProgressInterval);
 
   // Draws the line when it is not shown yet or the interval has passed since
-  // it was last drawn.
+  // it was last drawn. Drives scanned at the same time (a watch's) share the
+  // line, each drawing it in turn.
   void Update(int hostAdapter, int targetId, const scan::Progress& p);
   // Blanks the line out and leaves the cursor at its start.
   void Clear();
 
  private:
+  std::mutex mutex_;
   Write write_;
   Now now_;
   std::chrono::nanoseconds interval_;

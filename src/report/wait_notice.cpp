@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <optional>
 #include <utility>
 
 #include "scsi/opcodes.h"
@@ -65,64 +66,100 @@ std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
   if (srb == nullptr) return scsi::SS_INVALID_SRB;
   if (static_cast<std::uint8_t*>(srb)[0] != scsi::SC_EXEC_SCSI_CMD) return aspi_.SendASPI32Command(srb);
   auto& block = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
-  Begin(WaitingText(block));
+  const std::uint64_t id = Begin(fmt::format("[{}:{}] ({})", block.SRB_HaId, block.SRB_Target, CommandName(block)));
   // Ends the wait also when the manager throws.
   struct Ending {
     WaitNotice& notice;
-    ~Ending() { notice.End(); }
-  } ending{*this};
+    std::uint64_t id;
+    ~Ending() { notice.End(id); }
+  } ending{*this, id};
   const std::uint32_t result = aspi_.SendASPI32Command(srb);
   // The line stays until the command has ended, not only been accepted.
   scsi::WaitWhilePending(block.SRB_Status);
   return result;
 }
 
-void WaitNotice::Begin(std::string text) {
+void WaitNotice::Around(const std::function<void()>& write) {
   {
     const std::lock_guard lock(mutex_);
-    waiting_ = true;
-    sent_ = now_();
-    text_ = std::move(text);
-    // No time at all: the line goes out with the command.
-    if (threshold_ <= std::chrono::steady_clock::duration::zero()) ShowLocked();
+    ClearLocked();
+    write();
   }
   changed_.notify_all();
 }
 
-void WaitNotice::End() {
+std::uint64_t WaitNotice::Begin(std::string what) {
+  std::uint64_t id = 0;
   {
     const std::lock_guard lock(mutex_);
-    waiting_ = false;
+    id = next_++;
+    const auto now = now_();
+    outstanding_[id] = {std::move(what), now};
+    // No time at all: the line goes out with the command.
+    if (threshold_ <= std::chrono::steady_clock::duration::zero()) {
+      ClearLocked();
+      ShowLocked(LineLocked(now));
+    }
+  }
+  changed_.notify_all();
+  return id;
+}
+
+void WaitNotice::End(std::uint64_t id) {
+  {
+    const std::lock_guard lock(mutex_);
+    outstanding_.erase(id);
+    // Gone as soon as the answer came; the watcher names the drives still
+    // waiting, if any, anew.
     ClearLocked();
   }
   changed_.notify_all();
 }
 
+std::string WaitNotice::LineLocked(std::chrono::steady_clock::time_point now) const {
+  std::string drives;
+  for (const auto& [id, command] : outstanding_) {
+    if (now - command.sent < threshold_) continue;
+    if (!drives.empty()) drives += ", ";
+    drives += command.what;
+  }
+  return drives.empty() ? std::string() : "Waiting for " + drives + "\u2026";
+}
+
 void WaitNotice::Watch() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (!waiting_ || shown_ > 0) {
-      changed_.wait(lock);
-      continue;
+    const auto now = now_();
+    const std::string line = LineLocked(now);
+    if (line != text_) {
+      ClearLocked();
+      if (!line.empty()) ShowLocked(line);
     }
-    // How long the command has been out, by the clock it was sent by; the
+    // The next command to cross the threshold, if any is still below it.
+    // How long each has been out is read by the clock it was sent by; the
     // rest of the threshold is waited for as a duration, which any clock
     // agrees on.
-    const auto waited = now_() - sent_;
-    if (waited >= threshold_) {
-      ShowLocked();
+    std::optional<std::chrono::steady_clock::duration> next;
+    for (const auto& [id, command] : outstanding_) {
+      const auto waited = now - command.sent;
+      if (waited < threshold_ && (!next || threshold_ - waited < *next)) next = threshold_ - waited;
+    }
+    if (next) {
+      changed_.wait_for(lock, *next);
     } else {
-      changed_.wait_for(lock, threshold_ - waited);
+      changed_.wait(lock);
     }
   }
 }
 
-void WaitNotice::ShowLocked() {
+void WaitNotice::ShowLocked(std::string text) {
+  text_ = std::move(text);
   write_(text_);
   shown_ = Columns(text_);
 }
 
 void WaitNotice::ClearLocked() {
+  text_.clear();
   if (shown_ == 0) return;
   write_("\r" + std::string(shown_, ' ') + "\r");
   shown_ = 0;

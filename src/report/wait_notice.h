@@ -18,12 +18,20 @@
 // the end of the wait has to be seen here, while the block still lives. The
 // watcher never touches a block; it sees only the text of the line and when
 // the command began, under a lock.
+//
+// Drives inspected or watched at the same time each have a command
+// outstanding: the line names every drive whose command has waited past the
+// threshold, in the order the commands were sent,
+//   Waiting for [1:0] (READ CAPACITY), [2:0] (READ DISC INFORMATION)…
+// and is written anew as each is answered. Whatever else goes to the
+// terminal goes through Around, which blanks the line out first.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -60,11 +68,21 @@ class WaitNotice final : public scsi::Wnaspi32 {
   std::uint32_t GetASPI32SupportInfo() override { return aspi_.GetASPI32SupportInfo(); }
   std::uint32_t SendASPI32Command(void* srb) override;
 
+  // Runs write (which writes to the terminal) with the line blanked out;
+  // the watcher writes it again afterwards while a command still waits.
+  void Around(const std::function<void()>& write);
+
  private:
-  void Begin(std::string text);
-  void End();
+  struct Outstanding {
+    std::string what;  // "[1:0] (READ CAPACITY)"
+    std::chrono::steady_clock::time_point sent;
+  };
+  std::uint64_t Begin(std::string what);
+  void End(std::uint64_t id);
   void Watch();
-  void ShowLocked();
+  // The line for the commands waiting past the threshold; empty when none.
+  std::string LineLocked(std::chrono::steady_clock::time_point now) const;
+  void ShowLocked(std::string text);
   void ClearLocked();
 
   scsi::Wnaspi32& aspi_;
@@ -75,10 +93,10 @@ class WaitNotice final : public scsi::Wnaspi32 {
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stopping_ = false;
-  bool waiting_ = false;  // a command has been sent and not yet answered
-  std::chrono::steady_clock::time_point sent_;
-  std::string text_;     // the line for that command
-  std::size_t shown_ = 0;  // the columns of the line on the terminal; 0: none
+  std::map<std::uint64_t, Outstanding> outstanding_;  // sent and not yet answered, by the order sent
+  std::uint64_t next_ = 0;
+  std::string text_;       // the line on the terminal
+  std::size_t shown_ = 0;  // its columns; 0: none
   std::thread watcher_;
 };
 

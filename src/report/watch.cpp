@@ -1,283 +1,228 @@
 #include "report/watch.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdlib>
-#include <ctime>
+#include <thread>
 
+#include "report/drive_answers.h"
 #include "scsi/aspi.h"
-#include "scsi/opcodes.h"
-#include "scsi/srb.h"
 
 namespace orvane::report {
 
-namespace {
-
-constexpr std::uint8_t kSenseNotReady = 0x02;
-constexpr std::uint8_t kSenseIllegalRequest = 0x05;
-constexpr std::uint8_t kSenseUnitAttention = 0x06;
-constexpr std::uint8_t kAscBecomingReady = 0x04;  // LOGICAL UNIT NOT READY, ...
-constexpr std::uint8_t kAscNoMedium = 0x3A;       // MEDIUM NOT PRESENT
-
-// GET EVENT STATUS NOTIFICATION: byte 1 bit 0 polled, byte 4 the classes
-// asked for (bit 4, media), bytes 7-8 the allocation length.
-constexpr std::uint8_t kPolled = 0x01;
-constexpr std::uint8_t kMediaClassRequest = 0x10;
-constexpr std::uint8_t kMediaClass = 4;  // notification class in the answer's byte 2
-constexpr std::array<std::uint8_t, 10> kEventStatusCdb{
-    scsi::GET_EVENT_STATUS_NOTIFICATION, kPolled, 0, 0, kMediaClassRequest, 0, 0, 0, kEventStatusLength, 0};
-constexpr std::array<std::uint8_t, 6> kTestUnitReadyCdb{scsi::TEST_UNIT_READY, 0, 0, 0, 0, 0};
-
-// How a command ended, as far as the watch cares.
-enum class Answer {
-  Good,
-  UnitAttention,
-  NoMedium,
-  BecomingReady,
-  IllegalRequest,
-  Refused,   // any other CHECK CONDITION: a disc the drive cannot use, a hardware error
-  Busy,      // no verdict: aborted, BUSY, a status without sense; asked again at the next poll
-  NoAnswer,  // the drive is not there
-};
-
-Answer Classify(const scsi::ScsiRequest& request) {
-  const scsi::SRB_ExecSCSICmd& block = request.RequestBlock();
-  switch (block.SRB_Status) {
-    case scsi::SS_COMP: return Answer::Good;
-    case scsi::SS_NO_DEVICE:
-    case scsi::SS_INVALID_HA: return Answer::NoAnswer;
-    case scsi::SS_ERR: break;
-    default: return Answer::Busy;
-  }
-  const Sense sense = DecodeSense(block.SenseArea);
-  if (block.SRB_TargStat != scsi::STATUS_CHKCOND && sense.key == 0) {
-    // No status from the drive and no sense: the command never reached it
-    // (its node or drive letter is gone), or the target answered BUSY.
-    return block.SRB_TargStat == 0 ? Answer::NoAnswer : Answer::Busy;
-  }
-  switch (sense.key) {
-    case kSenseUnitAttention: return Answer::UnitAttention;
-    case kSenseIllegalRequest: return Answer::IllegalRequest;
-    case kSenseNotReady:
-      if (sense.asc == kAscNoMedium) return Answer::NoMedium;
-      if (sense.asc == kAscBecomingReady) return Answer::BecomingReady;
-      return Answer::Refused;
-    default: return Answer::Refused;
+Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, StopSignals& stops, WatchOutput& output,
+             DriveLocator& locator, std::vector<WatchedDrive> drives)
+    : aspi_(aspi), clock_(clock), stops_(stops), output_(output), locator_(locator) {
+  for (const WatchedDrive& place : drives) {
+    Drive& drive = drives_.emplace_back();
+    drive.place = place;
+    drive.state = place.reportedAtStart ? DriveState::Reported : DriveState::Unknown;
   }
 }
 
-}  // namespace
-
-std::string TextTime(const LocalTime& t) {
-  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute, t.second);
-}
-
-std::string IsoTime(const LocalTime& t) {
-  const int offset = std::abs(t.utcOffsetMinutes);
-  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}{}{:02}:{:02}", t.year, t.month, t.day, t.hour, t.minute,
-                     t.second, t.utcOffsetMinutes < 0 ? '-' : '+', offset / 60, offset % 60);
-}
-
-LocalTime LocalTimeOf(std::time_t t) {
-  // Copied at once: the C library's results live in a buffer of its own.
-  const std::tm local = *std::localtime(&t);
-  const std::tm utc = *std::gmtime(&t);
-  // The two days differ by at most one, across a year's end too.
-  int days = local.tm_yday - utc.tm_yday;
-  if (local.tm_year != utc.tm_year) days = local.tm_year > utc.tm_year ? 1 : -1;
-  LocalTime out;
-  out.year = local.tm_year + 1900;
-  out.month = local.tm_mon + 1;
-  out.day = local.tm_mday;
-  out.hour = local.tm_hour;
-  out.minute = local.tm_min;
-  out.second = std::min(local.tm_sec, 59);  // a leap second shows as :59
-  out.utcOffsetMinutes = days * 24 * 60 + (local.tm_hour - utc.tm_hour) * 60 + (local.tm_min - utc.tm_min);
-  return out;
-}
-
-MediaStatus DecodeMediaStatus(std::span<const std::uint8_t> a) {
-  MediaStatus out;
-  if (a.size() < 8) return out;
-  // Bytes 0-1 count the event descriptor after the 4-byte header: 4 for the
-  // media class. Many drives count from byte 2 and say 6; QEMU's drives,
-  // like the letter of the command, say 4, which is all the kernel's own
-  // media polling asks for.
-  const unsigned length = (unsigned{a[0]} << 8) | a[1];
-  const bool noEventAvailable = (a[2] & 0x80) != 0;
-  if (noEventAvailable || (a[2] & 0x07) != kMediaClass || length < 4) return out;
-  out.answered = true;
-  out.event = static_cast<MediaEvent>(a[4] & 0x0F);
-  out.trayOpen = (a[5] & 0x01) != 0;
-  out.present = (a[5] & 0x02) != 0;
-  return out;
-}
-
-Sense DecodeSense(std::span<const std::uint8_t> s) {
-  Sense out;
-  if (s.size() < 3) return out;
-  const std::uint8_t format = s[0] & 0x7F;
-  if (format == 0x72 || format == 0x73) {
-    out.key = s[1] & 0x0F;
-    out.asc = s[2];
-    out.ascq = s.size() > 3 ? s[3] : 0;
-  } else {
-    out.key = s[2] & 0x0F;
-    out.asc = s.size() > 12 ? s[12] : 0;
-    out.ascq = s.size() > 13 ? s[13] : 0;
-  }
-  return out;
-}
-
-Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, WatchOutput& output, std::vector<WatchedDrive> drives)
-    : aspi_(aspi), clock_(clock), output_(output) {
-  for (const WatchedDrive& drive : drives) {
-    State state;
-    state.drive = drive;
-    state.disc = drive.reportedAtStart ? Disc::Reported : Disc::Unknown;
-    state_.push_back(state);
-  }
-}
-
-bool Watch::Stopping() { return clock_.StopRequested() || output_.Broken(); }
+bool Watch::Stopping() { return stops_.Requested() || output_.Broken(); }
 
 bool Watch::AnyWatched() const {
-  for (const State& s : state_)
-    if (!s.unwatchable) return true;
-  return false;
+  return std::any_of(drives_.begin(), drives_.end(),
+                     [](const Drive& d) { return d.state != DriveState::Unwatchable; });
+}
+
+bool Watch::AwaitsReport(std::size_t i) const {
+  return drives_[i].state != DriveState::Reported;
+}
+
+bool Watch::AnyGone() const {
+  return std::any_of(drives_.begin(), drives_.end(), [](const Drive& d) {
+    const DriveState state = d.state;
+    return state == DriveState::Gone || state == DriveState::Lost;
+  });
 }
 
 void Watch::Run() {
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < drives_.size(); ++i) threads.emplace_back([this, i] { PollLoop(i); });
+  // This thread scans the bus again while a drive is gone, every few
+  // seconds.
   while (!Stopping() && AnyWatched()) {
-    // Each drive is asked once per pass, and passes start at least a
-    // second apart; a pass that took longer (a slow report) is followed by
-    // the next at once, without catching up on the ones it missed.
     const WatchClock::TimePoint start = clock_.Now();
-    PollAll();
+    RelocateBetweenPolls();
+    stops_.WaitUntil(start + kPollInterval);
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+void Watch::PollLoop(std::size_t i) {
+  while (!Stopping() && drives_[i].state != DriveState::Unwatchable) {
+    // Polls start at least a second apart; a poll that took longer (a slow
+    // report) is followed by the next at once, without catching up on the
+    // ones it missed.
+    const WatchClock::TimePoint start = clock_.Now();
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !scanning_; });
+      ++polling_;
+    }
+    Poll(i);
+    {
+      std::lock_guard lock(mutex_);
+      --polling_;
+    }
+    changed_.notify_all();
     if (Stopping()) break;
-    clock_.WaitUntil(start + kPollInterval);
+    stops_.WaitUntil(start + kPollInterval);
   }
 }
 
+void Watch::RelocateBetweenPolls() {
+  if (!AnyGone()) {
+    passesSinceRelocation_ = 0;
+    return;
+  }
+  if (++passesSinceRelocation_ < kRelocatePasses) return;
+  passesSinceRelocation_ = 0;
+  {
+    std::unique_lock lock(mutex_);
+    scanning_ = true;
+    changed_.wait(lock, [this] { return polling_ == 0; });
+  }
+  Relocate();
+  {
+    std::lock_guard lock(mutex_);
+    scanning_ = false;
+  }
+  changed_.notify_all();
+}
+
 void Watch::PollAll() {
-  // A drive lost by a scan is gone too.
-  const bool anyGone = std::any_of(state_.begin(), state_.end(), [](const State& s) { return s.gone; });
-  if (!anyGone) {
+  if (!AnyGone()) {
     passesSinceRelocation_ = 0;
   } else if (++passesSinceRelocation_ >= kRelocatePasses) {
     passesSinceRelocation_ = 0;
     Relocate();
   }
-  for (std::size_t i = 0; i < state_.size(); ++i) {
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
     if (Stopping()) return;
     Poll(i);
   }
 }
 
 void Watch::Relocate() {
-  const auto places = output_.Relocate();
-  // An output that cannot scan the bus leaves every drive where it was.
-  if (places.size() != state_.size()) return;
-  for (std::size_t i = 0; i < state_.size(); ++i) {
-    State& s = state_[i];
+  const auto places = locator_.Relocate();
+  // A locator that cannot scan the bus leaves every drive where it was.
+  if (places.size() != drives_.size()) return;
+  for (std::size_t i = 0; i < drives_.size(); ++i) {
+    Drive& d = drives_[i];
+    if (d.state == DriveState::Unwatchable) continue;
     if (!places[i]) {
       // Its old place may now be another drive's: it is not asked there.
-      s.lost = true;
-      Reachable(i, false);
+      MarkGone(i);
+      d.state = DriveState::Lost;
       continue;
     }
-    s.lost = false;
-    s.drive.hostAdapter = places[i]->first;
-    s.drive.targetId = places[i]->second;
+    if (d.state == DriveState::Lost) d.state = DriveState::Gone;
+    d.place.hostAdapter = places[i]->first;
+    d.place.targetId = places[i]->second;
   }
 }
 
 void Watch::Poll(std::size_t i) {
-  const State& s = state_[i];
-  if (s.unwatchable || s.lost) return;
-  if (s.events) {
+  const Drive& d = drives_[i];
+  if (d.state == DriveState::Unwatchable || d.state == DriveState::Lost) return;
+  if (d.asking == Asking::Events) {
     PollEvents(i);
   } else {
     TestUnitReady(i);
   }
 }
 
+bool Watch::Settled(std::size_t i, const MediaStatus& media) const {
+  if (media.event != MediaEvent::NoChange) return false;
+  const DriveState state = drives_[i].state;
+  return (state == DriveState::Reported && media.present) || (state == DriveState::Empty && !media.present);
+}
+
 void Watch::PollEvents(std::size_t i) {
-  State& s = state_[i];
-  const auto request = scsi::ExecScsiRequest(aspi_, s.drive.hostAdapter, s.drive.targetId, kEventStatusCdb,
+  Drive& d = drives_[i];
+  const auto request = scsi::ExecScsiRequest(aspi_, d.place.hostAdapter, d.place.targetId, kEventStatusCdb,
                                              static_cast<int>(kEventStatusCdb.size()), kEventStatusLength);
   const Answer answer = Classify(request);
-  if (!Reachable(i, answer != Answer::NoAnswer)) return;
+  if (!MarkAnswered(i, answer)) return;
   switch (answer) {
     case Answer::Good: break;
-    case Answer::Busy: return;
     case Answer::UnitAttention:
       // Some drives put the unit attention before this command too; it is
-      // taken all the same, and says what an event would.
-      s.changed = true;
-      TestUnitReady(i);
+      // taken all the same, and says that the disc changed.
+      TestUnitReady(i, {.attention = true, .media = std::nullopt});
       return;
     default:
       // Refused, or answered with a sense the watch cannot read the disc's
       // state from: the drive is asked the other way from now on.
-      s.events = false;
+      d.asking = Asking::TestUnitReady;
       TestUnitReady(i);
       return;
   }
   const MediaStatus media = DecodeMediaStatus(request.DataBuffer().first(kEventStatusLength));
   if (!media.answered) {
-    s.events = false;
+    d.asking = Asking::TestUnitReady;
     TestUnitReady(i);
     return;
   }
-  const bool stale = s.staleEvent;
-  s.staleEvent = false;
-  if (!stale) {
-    if (media.event == MediaEvent::NewMedia || media.event == MediaEvent::MediaChanged) {
-      s.changed = true;
-      s.eventSeen = true;
-    }
-    // Taken out and another put in between two polls: the first disc was
-    // ejected all the same.
-    if (media.event == MediaEvent::MediaRemoval && s.disc == Disc::Reported) Empty(i);
-  }
-  if (!media.present) {
-    Empty(i);
+  // A drive not known yet that says it is empty is taken at its word until
+  // an event says otherwise; TEST UNIT READY asks it whenever one does.
+  if (d.state == DriveState::Unknown && !media.present && media.event == MediaEvent::NoChange)
+    d.state = DriveState::Empty;
+  if (Settled(i, media)) {
+    d.mismatches = 0;
     return;
   }
-  if (s.disc == Disc::Reported && !s.changed) return;
-  TestUnitReady(i);
+  TestUnitReady(i, {.attention = false, .media = media});
 }
 
-void Watch::TestUnitReady(std::size_t i) {
-  State& s = state_[i];
-  // Each unit attention is taken by the command that got it; a drive may
-  // hold more than one (a reset and a medium change), so the command is
-  // repeated, a few times at most.
-  for (int attention = 0; attention <= kMaxUnitAttentionsPerPoll; ++attention) {
-    const auto request = scsi::ExecScsiRequest(aspi_, s.drive.hostAdapter, s.drive.targetId, kTestUnitReadyCdb,
+void Watch::TestUnitReady(std::size_t i, PollSeen seen) {
+  Drive& d = drives_[i];
+  if (seen.attention) DiscChanged(i, seen);
+  // Each unit attention is taken by the command that got it, so the command
+  // is sent again after each, up to the poll's bound.
+  for (int attentions = 0;; ++attentions) {
+    const auto request = scsi::ExecScsiRequest(aspi_, d.place.hostAdapter, d.place.targetId, kTestUnitReadyCdb,
                                                static_cast<int>(kTestUnitReadyCdb.size()), 0);
     const Answer answer = Classify(request);
-    if (!Reachable(i, answer != Answer::NoAnswer)) return;
+    if (!MarkAnswered(i, answer)) return;
+    const bool eventSaidPresent = seen.media && seen.media->present;
     switch (answer) {
-      case Answer::UnitAttention: s.changed = true; continue;
+      case Answer::UnitAttention:
+        seen.attention = true;
+        DiscChanged(i, seen);
+        if (attentions == kMaxUnitAttentionsPerPoll) return;
+        continue;
       case Answer::Good:
-        if (s.disc != Disc::Reported || s.changed) Report(i, false);
+        if (AwaitsReport(i)) {
+          Report(i, false);
+        } else if (seen.media) {
+          // Ready all along, no unit attention, never seen empty: whatever
+          // the event said, this is the disc already reported.
+          EventNotBorneOut(i);
+          return;
+        }
+        if (seen.media) d.mismatches = 0;
         return;
-      case Answer::NoMedium: Empty(i); return;
+      case Answer::NoMedium:
+        if (eventSaidPresent) {
+          EventNotBorneOut(i);
+        } else if (seen.media) {
+          d.mismatches = 0;
+        }
+        Empty(i);
+        return;
       case Answer::BecomingReady:
-        if (s.disc != Disc::Reported || s.changed) s.disc = Disc::NotReady;
+        if (AwaitsReport(i)) d.state = DriveState::SpinningUp;
         return;
       case Answer::Refused:
         // A disc the drive cannot use: its report says what the drive says.
-        if (s.disc != Disc::Reported || s.changed) Report(i, true);
+        if (AwaitsReport(i)) Report(i, true);
         return;
       case Answer::IllegalRequest:
         // Every drive has TEST UNIT READY; one that refuses it cannot be
         // watched.
-        s.unwatchable = true;
+        d.state = DriveState::Unwatchable;
         output_.Unwatchable(i);
         return;
       case Answer::Busy:
@@ -286,49 +231,69 @@ void Watch::TestUnitReady(std::size_t i) {
   }
 }
 
+void Watch::EventNotBorneOut(std::size_t i) {
+  Drive& d = drives_[i];
+  if (++d.mismatches >= kMaxEventMismatches) d.asking = Asking::TestUnitReady;
+}
+
 void Watch::Report(std::size_t i, bool lastTry) {
-  State& s = state_[i];
-  if (output_.Report(i, lastTry || s.tries + 1 >= kMaxReportTries)) {
-    s.disc = Disc::Reported;
-    s.changed = false;
-    s.tries = 0;
-    // A disc found without its event (by a unit attention, or by its
-    // presence after the removal's event) still has that event queued.
-    s.staleEvent = !s.eventSeen;
-    s.eventSeen = false;
+  Drive& d = drives_[i];
+  if (output_.Report(i, lastTry || d.tries + 1 >= kMaxReportTries)) {
+    d.state = DriveState::Reported;
+    d.tries = 0;
   } else {
-    s.disc = Disc::NotReady;
-    ++s.tries;
+    d.state = DriveState::SpinningUp;
+    ++d.tries;
   }
 }
 
 void Watch::Empty(std::size_t i) {
-  State& s = state_[i];
-  if (s.disc == Disc::Reported) output_.Ejected(i);
-  s.disc = Disc::Empty;
-  s.changed = false;
-  s.eventSeen = false;
-  s.tries = 0;
+  Drive& d = drives_[i];
+  if (d.state == DriveState::Reported || d.state == DriveState::Swapped) output_.Ejected(i);
+  d.state = DriveState::Empty;
+  d.tries = 0;
 }
 
-bool Watch::Reachable(std::size_t i, bool answered) {
-  State& s = state_[i];
-  if (!answered) {
-    if (!s.gone) {
-      s.gone = true;
-      output_.Gone(i);
-    }
+void Watch::DiscChanged(std::size_t i, const PollSeen& seen) {
+  Drive& d = drives_[i];
+  if (d.state != DriveState::Reported) return;
+  // Taken out and another put in between two polls: the first disc was
+  // ejected all the same.
+  if (seen.media && seen.media->event == MediaEvent::MediaRemoval) {
+    Empty(i);
+  } else {
+    d.state = DriveState::Swapped;
+  }
+}
+
+void Watch::MarkGone(std::size_t i) {
+  Drive& d = drives_[i];
+  if (d.state == DriveState::Gone || d.state == DriveState::Lost) return;
+  d.state = DriveState::Gone;
+  d.busy = false;
+  output_.Gone(i);
+}
+
+bool Watch::MarkAnswered(std::size_t i, Answer answer) {
+  Drive& d = drives_[i];
+  if (answer == Answer::NoAnswer) {
+    MarkGone(i);
     return false;
   }
-  if (s.gone) {
-    s.gone = false;
+  if (d.state == DriveState::Gone) {
     output_.Back(i);
     // Whatever disc it holds now is reported once it is ready.
-    s.disc = Disc::Unknown;
-    s.changed = false;
-    s.tries = 0;
-    s.staleEvent = false;
+    d.state = DriveState::Unknown;
+    d.tries = 0;
   }
+  if (answer == Answer::Busy) {
+    // Held by another program, or a passing host error: no verdict on the
+    // disc, which keeps its state.
+    if (!d.busy) output_.Busy(i);
+    d.busy = true;
+    return false;
+  }
+  d.busy = false;
   return true;
 }
 

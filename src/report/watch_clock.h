@@ -1,18 +1,28 @@
-// The machine's own clock for the watch, and the requests to stop it: on
-// Linux SIGINT (Ctrl+C) and SIGTERM, on Windows the console's control
-// events (Ctrl+C, Ctrl+Break, the console closed, the user logging off, the
-// system shutting down). Each platform's build links its own.
+// The watch's clock: when a pass began, and the local time printed beside a
+// report. Tests give the watch a clock of their own, which moves only when
+// they move it.
 #pragma once
 
+#include <chrono>
 #include <memory>
 
-#include "report/watch.h"
+#include "report/watch_time.h"
 
 namespace orvane::report {
 
-// Made once, before start-up and before any thread starts: from then on the
-// stop requests no longer end the program at once but end the watch after
-// the report it is making.
-std::unique_ptr<WatchClock> MakeSystemWatchClock();
+class WatchClock {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  virtual ~WatchClock() = default;
+  virtual TimePoint Now() = 0;
+  virtual LocalTime LocalNow() = 0;
+};
+
+// The machine's own clock.
+class SystemWatchClock final : public WatchClock {
+ public:
+  TimePoint Now() override { return std::chrono::steady_clock::now(); }
+  LocalTime LocalNow() override { return LocalTimeOf(std::time(nullptr)); }
+};
 
 }  // namespace orvane::report

@@ -1,43 +1,29 @@
 #include "report/watch_printer.h"
 
+#include "report/watch_time.h"
+
 namespace orvane::report {
 
-WatchPrinter::WatchPrinter(ReportSession& session, std::vector<int> entries, WatchClock& clock, bool json, Sink out,
-                           Sink err)
+WatchPrinter::WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json,
+                           Sink out, Sink err)
     : session_(session),
-      entries_(std::move(entries)),
+      drives_(drives),
       clock_(clock),
       json_(json),
       out_(std::move(out)),
-      err_(std::move(err)) {
-  lastScan_ = session_.Scanned();
-  for (const int entry : entries_) {
-    lastEntries_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
-    watched_.push_back(lastScan_[static_cast<std::size_t>(entry)]);
-  }
-}
-
-std::vector<std::optional<std::pair<int, int>>> WatchPrinter::Relocate() {
-  session_.Rescan();
-  const scsi::CdromDrives& now = session_.Scanned();
-  const auto found = FindWatchedDrives(watched_, lastScan_, now);
-  std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!found[i]) {
-      entries_[i] = -1;
-      continue;
-    }
-    entries_[i] = static_cast<int>(*found[i]);
-    watched_[i] = now[*found[i]];
-    lastEntries_[i] = session_.Entries()[*found[i]];
-    places[i] = std::pair<int, int>{watched_[i].HostAdapter, watched_[i].TargetId};
-  }
-  lastScan_ = now;
-  return places;
-}
+      err_(std::move(err)),
+      inspectors_(drives.Count()) {}
 
 void WatchPrinter::Write(const Sink& sink, std::string_view text) {
-  if (!broken_ && !sink(text) && &sink == &out_) broken_ = true;
+  std::lock_guard lock(mutex_);
+  if (broken_) return;
+  bool written = true;
+  if (around_) {
+    around_([&] { written = sink(text); });
+  } else {
+    written = sink(text);
+  }
+  if (!written && &sink == &out_) broken_ = true;
 }
 
 void WatchPrinter::Listing(const BusReport& report) {
@@ -51,32 +37,50 @@ void WatchPrinter::Print(const DriveReport& report) {
 }
 
 DriveReport WatchPrinter::ReportNow(std::size_t drive) {
-  DriveReport report = session_.Info(entries_[drive]);
+  DriveReport report = session_.Info(drives_.Entry(drive));
   Print(report);
   return report;
 }
 
 bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
-  const DriveReport report = session_.Info(entries_[drive]);
+  // Only this drive's thread makes its reports.
+  std::optional<DriveInspector>& inspector = inspectors_[drive];
+  if (!inspector) {
+    inspector.emplace(session_.Manager(), session_.Platform(), drives_.Record(drive), drives_.Text(drive),
+                      session_.Gauge());
+  } else {
+    inspector->MoveTo(drives_.Record(drive), drives_.Text(drive));
+  }
+  DriveReport report = inspector->Info();
   if (!lastTry && !DiscWasRead(report)) return false;
+  session_.ScanAfterInfo(report);
   Print(report);
   return true;
 }
 
-void WatchPrinter::Say(std::size_t drive, std::string_view what, bool textOnly) {
-  const std::string& entry = lastEntries_[drive];
-  if (!json_) {
-    Write(out_, "\n" + TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + ForTerminal(entry) + "\n");
-  } else if (!textOnly) {
-    Write(err_, "orvane-report: " + std::string(what) + ":" + ForTerminal(entry) + "\n");
-  }
+void WatchPrinter::Note(std::size_t drive, std::string_view what) {
+  if (json_) return;
+  Write(out_, "\n" + TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + ForTerminal(drives_.Text(drive)) +
+                  "\n");
 }
 
-void WatchPrinter::Ejected(std::size_t drive) { Say(drive, "disc ejected", true); }
-void WatchPrinter::Gone(std::size_t drive) { Say(drive, "drive gone", false); }
-void WatchPrinter::Back(std::size_t drive) { Say(drive, "drive back", false); }
-void WatchPrinter::Unwatchable(std::size_t drive) {
-  Say(drive, "cannot be watched (TEST UNIT READY refused)", false);
+void WatchPrinter::Warn(std::size_t drive, std::string_view what) {
+  if (!json_) {
+    Note(drive, what);
+    return;
+  }
+  Write(err_, "orvane-report: " + std::string(what) + ":" + ForTerminal(drives_.Text(drive)) + "\n");
 }
+
+void WatchPrinter::Ejected(std::size_t drive) { Note(drive, "disc ejected"); }
+void WatchPrinter::Gone(std::size_t drive) { Warn(drive, "drive gone"); }
+void WatchPrinter::Back(std::size_t drive) { Warn(drive, "drive back"); }
+// On the error output in both modes: the drive's state has not changed, and
+// the output keeps to what the drives hold.
+void WatchPrinter::Busy(std::size_t drive) {
+  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + ForTerminal(drives_.Text(drive)) +
+                  "\n");
+}
+void WatchPrinter::Unwatchable(std::size_t drive) { Warn(drive, "cannot be watched (TEST UNIT READY refused)"); }
 
 }  // namespace orvane::report

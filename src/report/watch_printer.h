@@ -5,59 +5,75 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
-#include "report/relocation.h"
+#include "report/drive_inspector.h"
 #include "report/report.h"
 #include "report/watch.h"
+#include "report/watch_clock.h"
+#include "report/watched_drives.h"
 
 namespace orvane::report {
 
+// Called from every watched drive's thread: each block is written whole
+// under a lock, and each drive's reports are made on a program and a form of
+// its own.
 class WatchPrinter final : public WatchOutput {
  public:
   // Writes a block; false when it could not be written.
   using Sink = std::function<bool(std::string_view)>;
 
-  // entries: the drop-down entry of each watched drive, by the watch's index.
-  WatchPrinter(ReportSession& session, std::vector<int> entries, WatchClock& clock, bool json, Sink out, Sink err);
+  WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json, Sink out,
+               Sink err);
+
+  // Also runs write (which writes to the terminal) around each block, so a
+  // waiting line can be blanked out first; nullptr: written as it is.
+  void WriteAround(std::function<void(const std::function<void()>&)> around) { around_ = std::move(around); }
 
   // Text: the status log. JSON: {"status_log", "info_enabled"}.
   void Listing(const BusReport& report);
   // The INFO command on watched drive `drive`, printed with the time and
   // the entry; the report is given back.
   DriveReport ReportNow(std::size_t drive);
+  // A report made before the watch began, printed with the time and the
+  // entry.
+  void PrintFirst(const DriveReport& report) { Print(report); }
 
   bool Report(std::size_t drive, bool lastTry) override;
   void Ejected(std::size_t drive) override;
   void Gone(std::size_t drive) override;
   void Back(std::size_t drive) override;
+  void Busy(std::size_t drive) override;
   void Unwatchable(std::size_t drive) override;
   bool Broken() const override { return broken_; }
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override;
 
  private:
   void Print(const DriveReport& report);
-  // A short line about a drive: in text mode on the output after the time,
-  // in JSON mode on the error output, which is not JSON.
-  void Say(std::size_t drive, std::string_view what, bool textOnly);
+  // A short line about a drive after the time, in text mode only: JSON
+  // Lines carry reports alone.
+  void Note(std::size_t drive, std::string_view what);
+  // The same, and in JSON mode on the error output, which is not JSON.
+  void Warn(std::size_t drive, std::string_view what);
   void Write(const Sink& sink, std::string_view text);
 
-
   ReportSession& session_;
-  std::vector<int> entries_;  // -1: not found by the last scan
-  std::vector<std::string> lastEntries_;  // each watched drive's entry as last found
-  scsi::CdromDrives watched_;  // each watched drive's name and place as last found
-  scsi::CdromDrives lastScan_;
+  const WatchedDrives& drives_;
   WatchClock& clock_;
   bool json_;
   Sink out_;
   Sink err_;
-  bool broken_ = false;
+  std::function<void(const std::function<void()>&)> around_;
+  std::mutex mutex_;  // one block at a time
+  std::atomic<bool> broken_ = false;
+  // Each drive's INFO after the first reports, made when the first of them
+  // is.
+  std::vector<std::optional<DriveInspector>> inspectors_;
 };
 
 }  // namespace orvane::report

@@ -1,6 +1,6 @@
 // The drives a program binds: a manager and the platform calls its
 // installation check makes, from one place. Each platform's build links its
-// own MakeRealDriveManager for this machine's own drives (the kernel's SCSI
+// own MakeRealDrives for this machine's own drives (the kernel's SCSI
 // pass-through on Linux; on Windows the installed ASPI library or the
 // built-in pass-through layer); MakeSimulatedDrives (sim/) binds a simulated
 // bus the same way.
@@ -37,6 +37,17 @@ class Drives {
     (void)targetId;
     return {};
   }
+  // What the system calls the drive at a host adapter and target id as the
+  // last scan placed it, which stays while the drive stays plugged in even
+  // when a scan renumbers the adapters: "H:C:T:L" of its SCSI host as sysfs
+  // names it on Linux, its port, path, target and LUN on Windows. Empty
+  // where the platform gives none (an installed ASPI library, a simulated
+  // bus).
+  virtual std::string Identity(int hostAdapter, int targetId) const {
+    (void)hostAdapter;
+    (void)targetId;
+    return {};
+  }
   // The host adapter and target id of the drive the platform knows by this
   // name (one of DeviceNames, or on Linux a link to one such as
   // /dev/cdrom); nullopt when none.
@@ -47,6 +58,6 @@ class Drives {
 };
 
 // This machine's own drives.
-std::unique_ptr<Drives> MakeRealDriveManager();
+std::unique_ptr<Drives> MakeRealDrives();
 
 }  // namespace orvane::scsi

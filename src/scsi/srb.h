@@ -38,6 +38,17 @@ inline constexpr std::uint8_t SRB_DIR_OUT = 0x10;
 // Target status of a command that ended in CHECK CONDITION (SRB_TargStat).
 inline constexpr std::uint8_t STATUS_CHKCOND = 0x02;
 
+// Host adapter status (SRB_HaStat): the command did not reach the drive,
+// or did not come back, for a reason of the host's. The program's managers
+// give one of these for a drive that is there but cannot be reached now (held
+// by another program, a host reset or error): asked again later, it answers.
+inline constexpr std::uint8_t HASTAT_OK = 0x00;
+inline constexpr std::uint8_t HASTAT_TIMEOUT = 0x09;          // waited to be processed, and was not
+inline constexpr std::uint8_t HASTAT_COMMAND_TIMEOUT = 0x0B;  // the command ran out of time
+inline constexpr std::uint8_t HASTAT_BUS_RESET = 0x0E;
+inline constexpr std::uint8_t HASTAT_SEL_TO = 0x11;     // selection timed out
+inline constexpr std::uint8_t HASTAT_PHASE_ERR = 0x14;  // the host saw the command go wrong
+
 inline constexpr std::size_t SENSE_LEN = 14;
 
 #pragma pack(push, 1)

@@ -24,7 +24,7 @@ TEST(BusFileInput, ADeeplyNestedValueIsRefusedWithoutWritingItOut) {
   const std::string nested = std::string(depth, '[') + std::string(depth, ']');
   EXPECT_EQ(ErrorOf(R"({"manager_status": )" + nested + "}"), "bus.json: manager_status: a list is not a whole number");
   EXPECT_EQ(ErrorOf(R"({"adapters": [{"devices": [{"target": 0, "inquiry": {"status": )" + nested + "}}]}]}"),
-            R"(bus.json: adapters[0].devices[0].inquiry.status: a list is not "error" or "aborted")");
+            R"(bus.json: adapters[0].devices[0].inquiry.status: a list is not "error", "aborted" or "busy")");
   EXPECT_EQ(ErrorOf(R"({"adapters": [{"invalid": {"a": )" + nested + "}}]}"),
             "bus.json: adapters[0].invalid: an object is not true or false");
 }

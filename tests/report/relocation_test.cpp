@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvane::report {
@@ -20,7 +21,7 @@ scsi::DiskDevices Drive(const char* name, std::uint16_t ha, std::uint16_t target
 
 TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
   const scsi::DiskDevices a10 = Drive("A", 1, 0), a20 = Drive("A", 2, 0), a22 = Drive("A", 2, 2), b30 = Drive("B", 3, 0),
-                          b40 = Drive("B", 4, 0), b41 = Drive("B", 4, 1);
+                          b40 = Drive("B", 4, 0), b41 = Drive("B", 4, 1), a30 = Drive("A", 3, 0);
   using Found = std::vector<std::optional<std::size_t>>;
   struct Case {
     const char* what;
@@ -39,11 +40,27 @@ TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
       {"renumbered into a freed place", {a20, b40}, {a20, b40, a22}, {a22, b30}, {std::nullopt, 1}},
       {"two identical drives, one moved", {b40, b41}, {b40}, {b40, b30}, {0, 1}},
       {"no index twice", {b40, b41}, {}, {b30}, {0, std::nullopt}},
+      // Another drive now where the watched one was: never taken for it.
+      {"another drive at its old place", {b30}, {b30}, {a30, b40}, {1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(FindWatchedDrives(c.watched, c.before, c.now), c.found);
   }
+}
+
+// Two identical drives on hosts 6 and 7; the one on host 6 is unplugged, and
+// the scan gives the one on host 7 adapter 6, where the first was: it is
+// found by what the system calls it, the first is gone, and when the first
+// comes back on host 8 it is found there.
+TEST(FindWatchedDrives, IdenticalDrivesKeepTheirIdentity) {
+  const scsi::DiskDevices a6 = Drive("A", 6, 0), a7 = Drive("A", 7, 0);
+  using Found = std::vector<std::optional<std::size_t>>;
+  const std::vector<std::string> watchedIds = {"6:0:0:0", "7:0:0:0"};
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, watchedIds, {a6, a7}, {a6}, {"7:0:0:0"}), (Found{std::nullopt, 0}));
+  EXPECT_EQ(FindWatchedDrives({a6, a6}, watchedIds, {a6}, {a6, a7}, {"7:0:0:0", "8:0:0:0"}), (Found{1, 0}));
+  // Without identities, only places and names: the first pass is all there is.
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, {"", ""}, {a6, a7}, {a6}, {""}), (Found{0, std::nullopt}));
 }
 
 }  // namespace

@@ -121,6 +121,10 @@ master, slave = pty.openpty()
 with subprocess.Popen([report, "--bus", crawl, "--scan"], stdout=subprocess.PIPE, stderr=slave) as run:
     os.close(slave)
     read_until(master, rb"Scan \[0:1\]")
+    # The line is drawn after the first read; the second takes 3.4 s. The
+    # first Ctrl+C goes in well inside it (one between two reads would end
+    # the scan at once, before the second could arrive).
+    time.sleep(0.5)
     run.send_signal(signal.SIGINT)
     wait_taken(run.pid, signal.SIGINT)  # else the two may arrive as one
     run.send_signal(signal.SIGINT)

@@ -3,7 +3,8 @@
 
 With standard error on a pseudo-terminal and ORVANE_REPORT_WAIT_MS=0 (the
 line goes out with every command, so no drive has to be slow), each command
-writes "Waiting for [A:T] (COMMAND)..." and blanks it out again when the
+writes "Waiting for [A:T] (COMMAND)..." (naming every drive still waiting,
+as the drives are asked at the same time) and blanks it out again when an
 answer comes; the report on standard output is the same as without a
 terminal. With standard error on a pipe nothing at all goes there.
 
@@ -42,13 +43,16 @@ os.close(master)
 if status != 0 or out != plain.stdout:
     failures.append(f"with a terminal: status {status}, stdout differs: {out != plain.stdout}")
 text = seen.decode("utf-8")
-pieces = re.findall(r"(Waiting for \[\d+:\d+\] \([^)]*\)\u2026)(\r *\r)", text)
+# The drives are asked at the same time: a line names every drive still
+# waiting, "Waiting for [0:1] (READ CAPACITY), [2:4] (INQUIRY)...".
+drive = r"\[\d+:\d+\] \([^)]*\)"
+pieces = re.findall(r"(Waiting for " + drive + r"(?:, " + drive + r")*\u2026)(\r *\r)", text)
 if "".join(a + b for a, b in pieces) != text:
     failures.append(f"stderr is not made of lines each blanked out: {text!r}")
 for line, blank in pieces:
     if len(blank) != len(line) + 2:
         failures.append(f"{line!r} blanked out by {len(blank) - 2} blanks")
-commands = {re.search(r"\((.*)\)", line).group(1) for line, _ in pieces}
+commands = {command for line, _ in pieces for command in re.findall(r"\(([^)]*)\)", line)}
 for want in ("INQUIRY", "READ CAPACITY", "READ DISC INFORMATION", "READ TOC/PMA/ATIP",
              "GET CONFIGURATION", "READ DISC STRUCTURE", "GET PERFORMANCE"):
     if want not in commands:

@@ -1,5 +1,7 @@
 #include "report/watch.h"
 
+#include "report/drive_answers.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,12 +9,16 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <atomic>
+#include <stdexcept>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "report/report.h"
 #include "report/watch_printer.h"
+#include "report/watched_drives.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/opcodes.h"
 #include "scsi/sim/simulated_manager.h"
@@ -117,27 +123,38 @@ class FakeManager final : public scsi::Wnaspi32 {
   }
 };
 
-class FakeClock final : public WatchClock {
+// Time moves only when the watch waits; safe to use from the watch's
+// threads.
+class FakeClock final : public WatchClock, public StopSignals {
  public:
-  TimePoint Now() override { return now; }
+  TimePoint Now() override {
+    std::lock_guard lock(mutex_);
+    return now;
+  }
   LocalTime LocalNow() override { return {}; }
   void WaitUntil(TimePoint until) override {
-    waits.push_back(until - TimePoint{});
-    if (until > now) now = until;
-    if (onWait) onWait();
+    std::function<void()> call;
+    {
+      std::lock_guard lock(mutex_);
+      if (until > now) now = until;
+      call = onWait;
+    }
+    if (call) call();
   }
-  bool StopRequested() override { return stop; }
+  bool Requested() override { return stop; }
 
   TimePoint now{};
-  bool stop = false;
-  std::vector<TimePoint::duration> waits;
+  std::atomic<bool> stop = false;
   std::function<void()> onWait;
+
+ private:
+  std::mutex mutex_;
 };
 
 // What the watch said, one text per event; a report "reads" the disc when
 // the drive holds a ready disc and no unit attention is left for READ
 // CAPACITY to meet.
-class FakeOutput final : public WatchOutput {
+class FakeOutput final : public WatchOutput, public DriveLocator {
  public:
   FakeOutput(FakeManager& manager, std::vector<std::pair<int, int>> addresses)
       : manager_(manager), addresses_(std::move(addresses)) {}
@@ -154,6 +171,7 @@ class FakeOutput final : public WatchOutput {
   void Ejected(std::size_t i) override { said.push_back(std::to_string(i) + " ejected"); }
   void Gone(std::size_t i) override { said.push_back(std::to_string(i) + " gone"); }
   void Back(std::size_t i) override { said.push_back(std::to_string(i) + " back"); }
+  void Busy(std::size_t i) override { said.push_back(std::to_string(i) + " busy"); }
   void Unwatchable(std::size_t i) override { said.push_back(std::to_string(i) + " unwatchable"); }
   std::vector<std::optional<std::pair<int, int>>> Relocate() override {
     ++relocations;
@@ -183,7 +201,7 @@ struct Rig {
       addresses.emplace_back(w.hostAdapter, w.targetId);
     }
     output.emplace(manager, addresses);
-    watch.emplace(manager, clock, *output, std::move(watched));
+    watch.emplace(manager, clock, clock, *output, *output, std::move(watched));
   }
   FakeDrive& Drive(int ha, int target) { return manager.drives.at({ha, target}); }
   void Polls(int n) {
@@ -196,7 +214,7 @@ struct Rig {
   std::optional<Watch> watch;
 };
 
-TEST(WatchDecode, MediaStatusAndSense) {
+TEST(WatchDecode, MediaStatus) {
   // The descriptor's length counted from byte 2 (6, most drives) or after
   // the header (4, QEMU's drives and the command's own definition).
   for (const std::uint8_t length : {6, 4}) {
@@ -205,7 +223,6 @@ TEST(WatchDecode, MediaStatusAndSense) {
     EXPECT_TRUE(m.answered) << int{length};
     EXPECT_EQ(m.event, MediaEvent::NewMedia);
     EXPECT_TRUE(m.present);
-    EXPECT_FALSE(m.trayOpen);
   }
   // "No event available", another class, a header without descriptor.
   const std::uint8_t nea[8] = {0, 2, 0x84, 0x10, 2, 2, 0, 0};
@@ -214,15 +231,6 @@ TEST(WatchDecode, MediaStatusAndSense) {
   EXPECT_FALSE(DecodeMediaStatus(nea).answered);
   EXPECT_FALSE(DecodeMediaStatus(otherClass).answered);
   EXPECT_FALSE(DecodeMediaStatus(headerOnly).answered);
-
-  const std::uint8_t fixed[14] = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0x01};
-  const std::uint8_t descriptor[8] = {0x72, 0x02, 0x3A, 0x02, 0, 0, 0, 0};
-  EXPECT_EQ(DecodeSense(fixed).key, 6);
-  EXPECT_EQ(DecodeSense(fixed).asc, 0x28);
-  EXPECT_EQ(DecodeSense(fixed).ascq, 1);
-  EXPECT_EQ(DecodeSense(descriptor).key, 2);
-  EXPECT_EQ(DecodeSense(descriptor).asc, 0x3A);
-  EXPECT_EQ(DecodeSense(descriptor).ascq, 2);
 }
 
 TEST(WatchDecode, Times) {
@@ -246,7 +254,7 @@ TEST(Watch, InsertEjectReplaceOnBothKindsOfDrive) {
     rig.Polls(3);
     EXPECT_THAT(rig.output->said, ElementsAre());
     EXPECT_EQ(rig.watch->UsesEvents(0), events);
-    EXPECT_EQ(rig.watch->DiscState(0), Watch::Disc::Empty);
+    EXPECT_EQ(rig.watch->State(0), DriveState::Empty);
 
     d.Insert(2);
     rig.Polls(1);
@@ -410,7 +418,7 @@ TEST(Watch, DriveThatGoesAwayIsToldOnceAndWatchedAgainWhenBack) {
   d.gone = true;
   rig.Polls(3);
   EXPECT_THAT(rig.output->said, ElementsAre("0 gone"));
-  EXPECT_TRUE(rig.watch->IsGone(0));
+  EXPECT_EQ(rig.watch->State(0), DriveState::Gone);
   // Back with a disc (and the unit attention of its power-on): the disc is
   // reported.
   d.gone = false;
@@ -470,27 +478,172 @@ TEST(Watch, DriveWithoutTestUnitReadyIsLeftAndTheWatchEnds) {
   rig.Drive(0, 1).answersTur = false;
   rig.watch->Run();
   EXPECT_THAT(rig.output->said, ElementsAre("0 unwatchable"));
-  EXPECT_FALSE(rig.watch->Watching(0));
+  EXPECT_EQ(rig.watch->State(0), DriveState::Unwatchable);
 }
 
-// Passes start a second apart; a stop asked during a report ends the watch
-// after it, before the next drive is asked.
-TEST(Watch, RunPacesThePollsAndStopsAfterTheCurrentReport) {
-  Rig rig({{0, 1, false}, {0, 2, false}});
-  int waits = 0;
-  rig.clock.onWait = [&] {
-    if (++waits == 3) {
-      rig.Drive(0, 1).Insert();
-      rig.Drive(0, 2).Insert();
+// A drive that answers from a script: each command's answers in turn, the
+// last one repeated. What drives and USB bridges do that the watch must not
+// be fooled by, as sequences of answers and what the watch says.
+class ScriptedManager final : public scsi::Wnaspi32 {
+ public:
+  std::vector<std::string> events;  // "new+in", "removal+out", "none+in", "none+out", "busy", "gone", "refused"
+  std::vector<std::string> tur;     // "good", "ua", "nomedium", "becoming", "busy", "gone"
+  std::vector<std::uint8_t> opcodes;
+
+  std::uint32_t GetASPI32SupportInfo() override { return 0x0101; }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    auto& b = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+    opcodes.push_back(b.CDBByte[0]);
+    const bool isEvents = b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION;
+    auto& list = isEvents ? events : tur;
+    std::size_t& next = isEvents ? nextEvent_ : nextTur_;
+    const std::string what = list.empty() ? "refused" : list[std::min(next++, list.size() - 1)];
+    b.SRB_Status = Answer(b, what);
+    return b.SRB_Status;
+  }
+
+ private:
+  static std::uint8_t Sense(scsi::SRB_ExecSCSICmd& b, std::uint8_t key, std::uint8_t asc) {
+    b.SRB_TargStat = scsi::STATUS_CHKCOND;
+    b.SenseArea[0] = 0x70;
+    b.SenseArea[2] = key;
+    b.SenseArea[7] = 10;
+    b.SenseArea[12] = asc;
+    return scsi::SS_ERR;
+  }
+  static std::uint8_t Answer(scsi::SRB_ExecSCSICmd& b, const std::string& what) {
+    if (what == "gone") return scsi::SS_NO_DEVICE;
+    if (what == "busy") {
+      b.SRB_TargStat = 0x08;  // BUSY
+      return scsi::SS_ERR;
     }
+    if (what == "good") return scsi::SS_COMP;
+    if (what == "ua") return Sense(b, 6, 0x28);
+    if (what == "nomedium") return Sense(b, 2, 0x3A);
+    if (what == "becoming") return Sense(b, 2, 0x04);
+    if (what == "refused") return Sense(b, 5, 0x20);
+    // An event answer: the event, then whether a disc is in.
+    const auto plus = what.find('+');
+    const std::string event = what.substr(0, plus);
+    const std::uint8_t code = event == "new" ? 2 : event == "removal" ? 3 : event == "changed" ? 4 : 0;
+    const std::uint8_t answer[8] = {0, 6, 4, 0x10, code, static_cast<std::uint8_t>(what.substr(plus + 1) == "in" ? 2 : 0),
+                                    0, 0};
+    std::memcpy(b.SRB_BufPointer, answer, sizeof answer);
+    return scsi::SS_COMP;
+  }
+  std::size_t nextEvent_ = 0, nextTur_ = 0;
+};
+
+// Every report reads its disc.
+class ScriptedOutput final : public WatchOutput, public DriveLocator {
+ public:
+  bool Report(std::size_t i, bool) override { return Say(i, "report"), true; }
+  void Ejected(std::size_t i) override { Say(i, "ejected"); }
+  void Gone(std::size_t i) override { Say(i, "gone"); }
+  void Back(std::size_t i) override { Say(i, "back"); }
+  void Busy(std::size_t i) override { Say(i, "busy"); }
+  void Unwatchable(std::size_t i) override { Say(i, "unwatchable"); }
+  std::vector<std::optional<std::pair<int, int>>> Relocate() override { return {}; }
+  std::vector<std::string> said;
+
+ private:
+  void Say(std::size_t i, const char* what) { said.push_back(std::to_string(i) + " " + what); }
+};
+
+TEST(Watch, AnswerSequences) {
+  using Said = std::vector<std::string>;
+  const std::vector<std::string> uas4 = {"ua", "ua", "ua", "ua", "good"};
+  const std::vector<std::string> uas5 = {"ua", "ua", "ua", "ua", "ua", "good"};
+  struct Case {
+    const char* what;
+    bool reportedAtStart;
+    std::vector<std::string> events, tur;
+    int polls;
+    Said said;
+    bool eventsAtEnd;  // still asked with GET EVENT STATUS NOTIFICATION
   };
-  rig.output->onReport = [&] { rig.clock.stop = true; };
-  rig.watch->Run();
-  EXPECT_THAT(rig.output->said, ElementsAre("0 report"));
-  EXPECT_EQ(rig.clock.waits, (std::vector<WatchClock::TimePoint::duration>{std::chrono::seconds(1),
-                                                                            std::chrono::seconds(2),
-                                                                            std::chrono::seconds(3)}));
-  EXPECT_EQ(rig.Drive(0, 2).opcodes.size(), 3u);  // not asked in the pass that was stopped
+  const Case cases[] = {
+      // "New media" on every poll (00 06 04 10 02 02 00 00 forever): one
+      // report, then TEST UNIT READY alone.
+      {"new media forever", false, {"new+in"}, {"ua", "good"}, 8, {"0 report"}, false},
+      {"new media forever, disc reported at start", true, {"new+in"}, {"good"}, 8, {}, false},
+      // A real swap on such a drive is still reported: its unit attention.
+      {"new media forever, then a swap", false, {"new+in"}, {"ua", "good", "good", "good", "good", "ua", "good"}, 6,
+       {"0 report", "0 report"}, false},
+      // A bridge that says "no media" (00 06 04 10 00 00 00 00) while ready.
+      {"no media while ready", true, {"none+out"}, {"good"}, 8, {}, false},
+      {"no media while ready, then ejected", true, {"none+out"}, {"good", "good", "good", "nomedium"}, 5,
+       {"0 ejected"}, false},
+      // The disc absent in between, its unit attention taken by another
+      // program: a swap all the same.
+      {"removal, then new media without unit attention", true, {"removal+out", "new+in", "none+in"},
+       {"nomedium", "good"}, 4, {"0 ejected", "0 report"}, true},
+      {"events that agree keep the drive on events", true, {"none+in", "removal+out", "none+out", "new+in", "none+in"},
+       {"nomedium", "ua", "good"}, 8, {"0 ejected", "0 report"}, true},
+      // Four unit attentions are passed over in one poll, the TEST UNIT
+      // READY after them is its last.
+      {"four unit attentions, then ready", false, {"refused"}, uas4, 1, {"0 report"}, false},
+      {"five unit attentions: the next poll", false, {"refused"}, uas5, 1, {}, false},
+      {"five unit attentions, two polls", false, {"refused"}, uas5, 2, {"0 report"}, false},
+      // Busy is not gone: said once, the disc kept.
+      {"held by another program", true, {"refused"}, {"busy", "busy", "busy", "good"}, 6, {"0 busy"}, false},
+      {"held, and its disc changed meanwhile", true, {"refused"}, {"busy", "busy", "ua", "good"}, 4,
+       {"0 busy", "0 report"}, false},
+      {"busy on events", true, {"busy", "busy", "none+in"}, {"good"}, 4, {"0 busy"}, true},
+      {"gone", true, {"gone"}, {"gone"}, 3, {"0 gone"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedManager manager;
+    manager.events = c.events;
+    manager.tur = c.tur;
+    FakeClock clock;
+    ScriptedOutput output;
+    Watch watch(manager, clock, clock, output, output, {{0, 1, c.reportedAtStart}});
+    for (int k = 0; k < c.polls; ++k) watch.PollAll();
+    EXPECT_EQ(output.said, c.said);
+    EXPECT_EQ(watch.UsesEvents(0), c.eventsAtEnd);
+  }
+}
+
+// A manager that raises an error at a given GET DEVICE TYPE, as a scan that
+// fails part way.
+class FailingScan final : public scsi::Wnaspi32 {
+ public:
+  explicit FailingScan(scsi::Wnaspi32& inner) : inner_(inner) {}
+  std::uint32_t GetASPI32SupportInfo() override { return inner_.GetASPI32SupportInfo(); }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    if (static_cast<std::uint8_t*>(srb)[0] == scsi::SC_GET_DEV_TYPE && ++deviceTypes == failAt)
+      throw std::runtime_error("the scan failed");
+    return inner_.SendASPI32Command(srb);
+  }
+  int deviceTypes = 0;
+  int failAt = -1;
+
+ private:
+  scsi::Wnaspi32& inner_;
+};
+
+// A rescan that fails part way keeps the scan's records and the entries
+// paired as the last whole scan left them: every watched drive stays.
+TEST(WatchedDrives, RescanFailingHalfwayKeepsThePreviousPairing) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  FailingScan manager(sim);
+  ReportSession session(manager, sim);
+  session.StartUp();
+  const std::vector<std::string> entries = session.Entries();
+  ASSERT_GE(entries.size(), 2u);
+  WatchedDrives drives(session, {0, 1});
+  manager.failAt = manager.deviceTypes * 2;  // the last device asked in the next scan
+  EXPECT_TRUE(drives.Relocate().empty());
+  EXPECT_EQ(session.Entries(), entries);
+  EXPECT_EQ(session.Scanned().size(), entries.size());
+  EXPECT_EQ(drives.Entry(1), 1);
+  // The next scan that completes finds them again.
+  const auto places = drives.Relocate();
+  ASSERT_EQ(places.size(), 2u);
+  EXPECT_TRUE(places[0] && places[1]);
+  EXPECT_EQ(session.Entries(), entries);
 }
 
 // The sample stack through the report tool's own printer, on the simulated
@@ -502,8 +655,9 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
   const BusReport listing = session.StartUp();
   FakeClock clock;
   std::string out;
+  WatchedDrives drives(session, {0});
   WatchPrinter printer(
-      session, {0}, clock, false,
+      session, drives, clock, false,
       [&](std::string_view text) {
         out += text;
         return true;
@@ -512,10 +666,8 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
   printer.Listing(listing);
   const DriveReport first = printer.ReportNow(0);
   EXPECT_FALSE(DiscWasRead(first));
-  Watch watch(sim, clock, printer, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
-  int passes = 0;
-  clock.onWait = [&] { clock.stop = ++passes == 12; };
-  watch.Run();
+  Watch watch(sim, clock, clock, printer, drives, {{first.hostAdapter, first.targetId, DiscWasRead(first)}});
+  for (int pass = 0; pass < 12; ++pass) watch.PollAll();
 
   std::vector<std::string> heads;
   for (std::size_t at = out.find("\n1970-01-01 00:00:00"); at != std::string::npos;

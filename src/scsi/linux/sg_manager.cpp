@@ -26,8 +26,12 @@ namespace {
 
 // Host status of an SG_IO answer (the kernel's DID_* codes).
 constexpr unsigned kDidOk = 0x00;
+constexpr unsigned kDidNoConnect = 0x01;
+constexpr unsigned kDidBusBusy = 0x02;
 constexpr unsigned kDidTimeOut = 0x03;
 constexpr unsigned kDidAbort = 0x05;
+constexpr unsigned kDidReset = 0x08;
+constexpr unsigned kDidSoftError = 0x0B;
 // Driver status (low nibble; the kernel's DRIVER_* codes). DRIVER_SENSE only
 // says that sense bytes came with the answer, which is no error of its own.
 constexpr unsigned kDriverStatusMask = 0x0F;
@@ -123,6 +127,24 @@ std::optional<std::string> NodeName(const std::string& dir, std::string_view pre
 
 bool IsPermissionError(int err) { return err == -EACCES || err == -EPERM; }
 
+// Only a node that no longer exists means that the drive is gone. Anything
+// else (EBUSY: another program opened it exclusively, as a burning program
+// does; a permission taken away; no memory) is no verdict on the drive.
+bool NodeIsGone(int err) { return err == -ENODEV || err == -ENXIO || err == -ENOENT; }
+
+// The host adapter status for a host status of the kernel: the drive is
+// there, the command did not get through this time.
+std::uint8_t HostAdapterStatus(unsigned didCode) {
+  switch (didCode) {
+    case kDidNoConnect: return HASTAT_SEL_TO;
+    case kDidBusBusy:
+    case kDidSoftError: return HASTAT_TIMEOUT;
+    case kDidTimeOut: return HASTAT_COMMAND_TIMEOUT;
+    case kDidReset: return HASTAT_BUS_RESET;
+    default: return HASTAT_PHASE_ERR;  // DID_ERROR, DID_PARITY, DID_BAD_TARGET, ...
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -135,6 +157,7 @@ SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, st
 }
 
 void SgManager::ReadAdapters() {
+  std::unique_lock lock(table_);
   adaptersRead_ = true;
   adapters_.clear();
   devices_.clear();
@@ -182,9 +205,14 @@ void SgManager::ReadAdapters() {
   }
 }
 
-const SgManager::Adapter* SgManager::FindAdapter(std::uint8_t haId) {
-  if (!adaptersRead_) ReadAdapters();
-  return haId < adapters_.size() ? &adapters_[haId] : nullptr;
+std::optional<SgManager::Adapter> SgManager::FindAdapter(std::uint8_t haId) {
+  {
+    std::shared_lock lock(table_);
+    if (adaptersRead_) return haId < adapters_.size() ? std::optional(adapters_[haId]) : std::nullopt;
+  }
+  ReadAdapters();
+  std::shared_lock lock(table_);
+  return haId < adapters_.size() ? std::optional(adapters_[haId]) : std::nullopt;
 }
 
 std::string SgManager::DeviceEntry(const Address& a) const {
@@ -194,6 +222,7 @@ std::string SgManager::DeviceEntry(const Address& a) const {
 
 std::uint32_t SgManager::GetASPI32SupportInfo() {
   ReadAdapters();
+  std::shared_lock lock(table_);
   if (!sysfsPresent_) return static_cast<std::uint32_t>(SS_NO_ASPI) << 8;
   const std::size_t count = std::min<std::size_t>(adapters_.size(), 255);
   return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
@@ -202,20 +231,28 @@ std::uint32_t SgManager::GetASPI32SupportInfo() {
 std::uint32_t SgManager::SendASPI32Command(void* srb) { return DispatchBlock(srb, *this); }
 
 void SgManager::HaInquiry(SRB_HAInquiry& b) {
-  const Adapter* adapter = FindAdapter(b.SRB_HaId);
+  const auto adapter = FindAdapter(b.SRB_HaId);
+  std::size_t count = 0;
+  {
+    std::shared_lock lock(table_);
+    count = adapters_.size();
+  }
   // The adapter is named by its driver.
-  CompleteHaInquiry(b, adapters_.size(), "ORVANE SG_IO",
+  CompleteHaInquiry(b, count, "ORVANE SG_IO",
                     adapter ? std::optional<AdapterAnswer>({adapter->scsiId, adapter->procName}) : std::nullopt);
 }
 
 void SgManager::GetDevType(SRB_GDEVBlock& b) {
-  const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  CompleteGetDevType(b, adapter != nullptr, adapter ? DeviceType(*adapter, b.SRB_Target, b.SRB_Lun) : std::nullopt);
+  const auto adapter = FindAdapter(b.SRB_HaId);
+  CompleteGetDevType(b, adapter.has_value(), adapter ? DeviceType(*adapter, b.SRB_Target, b.SRB_Lun) : std::nullopt);
 }
 
 std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun) {
   const Address address{adapter.host, adapter.channel, target, lun};
-  if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
+  {
+    std::shared_lock lock(table_);
+    if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
+  }
   const std::string entry = DeviceEntry(address);
   const auto line = ReadLine(entry + "/device/type");
   if (!line && !Exists(entry)) return std::nullopt;  // gone since the table was read
@@ -224,8 +261,8 @@ std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::u
 }
 
 void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
-  const Adapter* adapter = FindAdapter(b.SRB_HaId);
-  CompleteExecScsiCmd(b, adapter != nullptr,
+  const auto adapter = FindAdapter(b.SRB_HaId);
+  CompleteExecScsiCmd(b, adapter.has_value(),
                       [&] { return Execute(b, {adapter->host, adapter->channel, b.SRB_Target, b.SRB_Lun}); });
 }
 
@@ -237,7 +274,12 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   const std::string deviceDir = entry + "/device";
   const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
   const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType);
-  if (fd < 0) return SS_ERR;
+  if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
+  if (fd < 0) {
+    // Held by another program, or refused for now: asked again, it may open.
+    b.SRB_HaStat = HASTAT_TIMEOUT;
+    return SS_ERR;
+  }
 
   // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0
   // in the caller's buffer, however the HBA counts its residue.
@@ -265,14 +307,28 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   }
   system_->Close(fd);
 
-  // 1. The call itself failed: no answer at all.
-  if (result == -ETIMEDOUT) return SS_ABORTED;
-  if (result != 0) return SS_ERR;
-
-  // 2. The host adapter or the driver could not carry the command through.
-  const unsigned driverStatus = hdr.driver_status & kDriverStatusMask;
-  if (hdr.host_status == kDidTimeOut || hdr.host_status == kDidAbort || driverStatus == kDriverTimeout)
+  // 1. The call itself failed: no answer at all. The drive is gone only when
+  // its node is.
+  if (result == -ENODEV || result == -ENXIO) return SS_NO_DEVICE;
+  if (result == -ETIMEDOUT) {
+    b.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
     return SS_ABORTED;
+  }
+  if (result != 0) {
+    b.SRB_HaStat = result == -EINTR || result == -EBUSY ? HASTAT_TIMEOUT : HASTAT_PHASE_ERR;
+    return SS_ERR;
+  }
+
+  // 2. The host adapter or the driver could not carry the command through:
+  // a host error (a reset, the bus busy, a timeout) is no verdict on the
+  // drive, which the host adapter status says.
+  const unsigned driverStatus = hdr.driver_status & kDriverStatusMask;
+  if (hdr.host_status != kDidOk) b.SRB_HaStat = HostAdapterStatus(hdr.host_status);
+  if (hdr.host_status == kDidTimeOut || hdr.host_status == kDidAbort || driverStatus == kDriverTimeout) {
+    if (b.SRB_HaStat == HASTAT_OK) b.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
+    return SS_ABORTED;
+  }
+  if (driverStatus != 0 && driverStatus != kDriverSense && b.SRB_HaStat == HASTAT_OK) b.SRB_HaStat = HASTAT_PHASE_ERR;
   if (hdr.host_status != kDidOk || (driverStatus != 0 && driverStatus != kDriverSense)) return SS_ERR;
 
   // 3. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
@@ -305,6 +361,7 @@ int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom) {
 }
 
 void SgManager::NotePermissionProblem(const std::string& node) {
+  std::lock_guard lock(hintsMutex_);
   if (std::find(hintNodes_.begin(), hintNodes_.end(), node) != hintNodes_.end()) return;
   hintNodes_.push_back(node);
   const std::string group = system_->GroupOf(node);
@@ -317,9 +374,13 @@ void SgManager::NotePermissionProblem(const std::string& node) {
   hints_.push_back(std::move(hint));
 }
 
-std::vector<std::string> SgManager::PermissionHints() const { return hints_; }
+std::vector<std::string> SgManager::PermissionHints() const {
+  std::lock_guard lock(hintsMutex_);
+  return hints_;
+}
 
 std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
+  std::shared_lock lock(table_);
   std::vector<std::string> nodes;
   if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size()) return nodes;
   const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
@@ -327,6 +388,13 @@ std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
   if (const auto sr = NodeName(deviceDir + "/block", "sr")) nodes.push_back(dev_ + '/' + *sr);
   if (const auto sg = NodeName(deviceDir + "/scsi_generic", "sg")) nodes.push_back(dev_ + '/' + *sg);
   return nodes;
+}
+
+std::string SgManager::DeviceIdentity(int haId, int target) const {
+  std::shared_lock lock(table_);
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  return std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(target) + ":0";
 }
 
 std::optional<std::pair<int, int>> SgManager::FindNode(std::string_view node) const {

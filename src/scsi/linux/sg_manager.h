@@ -21,13 +21,23 @@
 // drive's UNIT ATTENTION: opening the sr node makes the kernel test the
 // medium and so use it up. Where the sg node is missing (sg not loaded) or
 // cannot be opened, the device's block node (/dev/srN) is used instead.
+//
+// A drive is gone (SS_NO_DEVICE) only when its node no longer exists
+// (ENODEV, ENXIO, ENOENT). A node another program holds exclusively (EBUSY)
+// and a host error (DID_ERROR, DID_RESET, DID_BUS_BUSY, DID_TIME_OUT,
+// DID_SOFT_ERROR, ...) end the command with SS_ERR or SS_ABORTED and a host
+// adapter status that says why: the drive is there, asked again it answers.
+//
+// Commands to different drives may be sent from several threads at once.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,6 +81,11 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // scan's adapter table places it: its block node (/dev/srN), then its
   // generic node (/dev/sgN), those it has.
   std::vector<std::string> DeviceNodes(int haId, int target) const;
+  // The device's H:C:T:L as sysfs names it ("7:0:0:0"), by the last scan's
+  // adapter table; empty for an adapter the table does not have. The kernel
+  // keeps a host's number while it stays: a scan may give the adapter
+  // another number, the device keeps this one.
+  std::string DeviceIdentity(int haId, int target) const;
   // The adapter and target of the device one of whose nodes is `node`: a
   // path, a link to the node (/dev/cdrom), or a bare name ("sr0") under
   // the device folder. nullopt when no device of the last scan has it.
@@ -90,7 +105,8 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
     int host, channel, target, lun;
   };
   void ReadAdapters();
-  const Adapter* FindAdapter(std::uint8_t haId);
+  // A copy: the table may be read anew meanwhile.
+  std::optional<Adapter> FindAdapter(std::uint8_t haId);
   // .../class/scsi_device/H:C:T:L, the device's own folder being its "device".
   std::string DeviceEntry(const Address& a) const;
   void HaInquiry(SRB_HAInquiry& b) override;
@@ -106,12 +122,16 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   std::unique_ptr<SgSystem> system_;
   std::string sysfs_;
   std::string dev_;
+  // Commands to different drives come from several threads at once; the
+  // table is read anew by a scan.
+  mutable std::shared_mutex table_;  // guards what follows up to hints_
   bool sysfsPresent_ = false;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
   // The H:C:T:L of every device, read with the adapter table: a scan asks
   // for the type at every target of every adapter, and most hold nothing.
   std::set<std::array<long, 4>> devices_;
+  mutable std::mutex hintsMutex_;  // guards the two that follow
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
 };

@@ -2,6 +2,6 @@
 
 namespace orvane::scsi {
 
-std::unique_ptr<Drives> MakeRealDriveManager() { return std::make_unique<SgRealDrives>(); }
+std::unique_ptr<Drives> MakeRealDrives() { return std::make_unique<SgRealDrives>(); }
 
 }  // namespace orvane::scsi

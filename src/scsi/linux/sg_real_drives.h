@@ -29,6 +29,9 @@ class SgRealDrives final : public Drives {
   std::optional<std::pair<int, int>> FindDevice(std::string_view name) const override {
     return manager_.FindNode(name);
   }
+  std::string Identity(int hostAdapter, int targetId) const override {
+    return manager_.DeviceIdentity(hostAdapter, targetId);
+  }
 
  private:
   SgManager manager_;

@@ -105,9 +105,12 @@ class Reader {
   }
 
   Reply ReadReply(const json& j, const std::string& where) const {
-    ExpectObject(j, where, {"data", "sense", "status"});
-    if (j.size() != 1) Fail(where, "must hold exactly one of \"data\", \"sense\" or \"status\"");
+    ExpectObject(j, where, {"data", "sense", "status", "delay_us"});
+    if (j.size() - j.count("delay_us") != 1)
+      Fail(where, "must hold exactly one of \"data\", \"sense\" or \"status\"");
     Reply reply;
+    if (j.contains("delay_us"))
+      reply.delay_us = Integer<std::uint32_t>(j["delay_us"], where + ".delay_us", 0, kMaxDelayUs);
     if (j.contains("data")) {
       reply.kind = Reply::Kind::Data;
       reply.bytes = Hex(j["data"], where + ".data");
@@ -118,7 +121,8 @@ class Reader {
       const json& s = j["status"];
       if (s == "error") reply.kind = Reply::Kind::Error;
       else if (s == "aborted") reply.kind = Reply::Kind::Aborted;
-      else Fail(where + ".status", fmt::format("{} is not \"error\" or \"aborted\"", Shown(s)));
+      else if (s == "busy") reply.kind = Reply::Kind::Busy;
+      else Fail(where + ".status", fmt::format("{} is not \"error\", \"aborted\" or \"busy\"", Shown(s)));
     }
     return reply;
   }
@@ -197,7 +201,7 @@ class Reader {
     if (!j.contains("target")) Fail(where, "\"target\" is missing");
     d.target = Integer<std::uint8_t>(j["target"], where + ".target", 0, 255);
     if (j.contains("lun")) d.lun = Integer<std::uint8_t>(j["lun"], where + ".lun", 0, 255);
-    if (j.contains("delay_us")) d.delay_us = Integer<std::uint32_t>(j["delay_us"], where + ".delay_us", 0, 60'000'000);
+    if (j.contains("delay_us")) d.delay_us = Integer<std::uint32_t>(j["delay_us"], where + ".delay_us", 0, kMaxDelayUs);
     auto reply = [&](const char* name, Replies& out) {
       if (j.contains(name)) out = ReadReplies(j[name], where + "." + name);
     };

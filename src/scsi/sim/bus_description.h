@@ -18,9 +18,13 @@ namespace orvane::scsi {
 
 // How a simulated device answers one command.
 struct Reply {
-  enum class Kind { Data, Sense, Error, Aborted };
+  // Busy: the drive is held by another program (the host adapter says so).
+  enum class Kind { Data, Sense, Error, Aborted, Busy };
   Kind kind = Kind::Data;
   std::vector<std::uint8_t> bytes;  // the data (Data) or the sense bytes (Sense)
+  // This reply comes this late, from another thread; nullopt: the device's
+  // delay_us.
+  std::optional<std::uint32_t> delay_us = std::nullopt;
   bool operator==(const Reply&) const = default;
 };
 
@@ -119,6 +123,9 @@ class BusFileError : public std::runtime_error {
 
 // The most bytes a CDB has, and so a "commands" key.
 inline constexpr std::size_t kMaxCdbLength = 16;
+
+// The longest delay a bus file may give a reply or a device: 10 minutes.
+inline constexpr std::uint32_t kMaxDelayUs = 600'000'000;
 
 // The length of the CDB an operation code begins, by its group (bits 7-5):
 // 6 bytes for 00h-1Fh, 10 for 20h-5Fh, 16 for 80h-9Fh, 12 for A0h-BFh;

@@ -27,14 +27,21 @@ std::string Hex(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
-Json ReplyJson(const Reply& reply) {
+Json ReplyKindJson(const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::Data: return {{"data", Hex(reply.bytes)}};
     case Reply::Kind::Sense: return {{"sense", Hex(reply.bytes)}};
     case Reply::Kind::Error: return {{"status", "error"}};
     case Reply::Kind::Aborted: return {{"status", "aborted"}};
+    case Reply::Kind::Busy: return {{"status", "busy"}};
   }
   return {};
+}
+
+Json ReplyJson(const Reply& reply) {
+  Json j = ReplyKindJson(reply);
+  if (reply.delay_us) j["delay_us"] = *reply.delay_us;
+  return j;
 }
 
 Json RepliesJson(const Replies& replies) {

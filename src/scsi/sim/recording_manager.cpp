@@ -45,6 +45,7 @@ std::vector<std::uint8_t> Changed(const std::uint8_t* after, const std::uint8_t*
 
 std::uint32_t RecordingManager::GetASPI32SupportInfo() {
   const std::uint32_t info = aspi_.GetASPI32SupportInfo();
+  std::lock_guard lock(mutex_);
   supportInfo_ = info;
   return info;
 }
@@ -57,8 +58,10 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     case SC_HA_INQUIRY: {
       auto& b = *static_cast<SRB_HAInquiry*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
+      const bool invalid = WaitWhilePending(b.SRB_Status) == SS_INVALID_HA;
+      std::lock_guard lock(mutex_);
       AdapterSeen& a = adapters_[b.SRB_HaId];
-      a.invalid = WaitWhilePending(b.SRB_Status) == SS_INVALID_HA;
+      a.invalid = invalid;
       std::copy(std::begin(b.HA_Identifier), std::end(b.HA_Identifier), a.identifier.begin());
       a.scsiId = b.HA_SCSI_ID;
       a.maxTransfer = static_cast<std::uint32_t>(b.HA_Unique[4]) | static_cast<std::uint32_t>(b.HA_Unique[5]) << 8 |
@@ -69,7 +72,9 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     case SC_GET_DEV_TYPE: {
       auto& b = *static_cast<SRB_GDEVBlock*>(srb);
       const std::uint32_t result = aspi_.SendASPI32Command(srb);
-      devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = WaitWhilePending(b.SRB_Status) == SS_COMP;
+      const bool present = WaitWhilePending(b.SRB_Status) == SS_COMP;
+      std::lock_guard lock(mutex_);
+      devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}].present = present;
       return result;
     }
     case SC_EXEC_SCSI_CMD: {
@@ -123,10 +128,13 @@ void RecordingManager::NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<s
     if (std::memcmp(b.SenseArea, senseBefore.data(), length) != 0) {
       reply.kind = Reply::Kind::Sense;
       reply.bytes.assign(b.SenseArea, b.SenseArea + length);
+    } else if (b.SRB_Status == SS_ERR && b.SRB_HaStat != HASTAT_OK) {
+      reply.kind = Reply::Kind::Busy;
     } else {
       reply.kind = b.SRB_Status == SS_ABORTED ? Reply::Kind::Aborted : Reply::Kind::Error;
     }
   }
+  std::lock_guard lock(mutex_);
   DeviceSeen& device = devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}];
   if (kind == kOther) {
     const std::size_t length = std::min<std::size_t>(b.SRB_CDBLen, sizeof b.CDBByte);
@@ -139,6 +147,7 @@ void RecordingManager::NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<s
 
 unsigned RecordingManager::GetWindowsDirectoryA(char* buffer, unsigned size) {
   const unsigned length = win_.GetWindowsDirectoryA(buffer, size);
+  std::lock_guard lock(mutex_);
   SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
   if (length < size) {
     // The whole text the length counts, NULs inside and all.
@@ -153,6 +162,7 @@ unsigned RecordingManager::GetWindowsDirectoryA(char* buffer, unsigned size) {
 
 bool RecordingManager::GetVersionExA(OSVERSIONINFOA* info) {
   const bool ok = win_.GetVersionExA(info);
+  std::lock_guard lock(mutex_);
   SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
   // What the caller reads back: the platform, or what it set before the call.
   if (info) p.platform_id = info->dwPlatformId;
@@ -161,6 +171,7 @@ bool RecordingManager::GetVersionExA(OSVERSIONINFOA* info) {
 
 bool RecordingManager::FileExists(std::string_view path) {
   const bool exists = win_.FileExists(path);
+  std::lock_guard lock(mutex_);
   SimPlatform& p = platform_ ? *platform_ : platform_.emplace();
   if (exists && std::find(p.files.begin(), p.files.end(), path) == p.files.end()) p.files.emplace_back(path);
   return exists;
@@ -185,6 +196,7 @@ SimSectors RecordingManager::RecordedSectors(const DeviceSeen& seen) {
 }
 
 BusDescription RecordingManager::Recording() const {
+  std::lock_guard lock(mutex_);
   BusDescription bus;
   if (platform_) bus.platform = *platform_;
   if (!supportInfo_) return bus;

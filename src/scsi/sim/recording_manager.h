@@ -30,12 +30,16 @@
 // not recorded; trailing bytes it sent equal to what the buffer already held
 // (zeros, as the program hands over a zero-filled buffer) replay the same.
 //
-// Used from the program's one thread.
+// Commands to different drives may be sent from several threads at once:
+// what is noted is noted under a lock, and each device's replies keep the
+// order its commands were answered in, so a recording of drives inspected
+// at the same time replays as they answered.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -90,6 +94,7 @@ class RecordingManager final : public Wnaspi32, public Win32 {
 
   Wnaspi32& aspi_;
   Win32& win_;
+  mutable std::mutex mutex_;  // guards what follows
   std::optional<std::uint32_t> supportInfo_;
   std::map<std::uint8_t, AdapterSeen> adapters_;
   std::map<Address, DeviceSeen> devices_;

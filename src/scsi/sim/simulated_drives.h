@@ -1,5 +1,5 @@
 // A simulated bus bound as a program binds drives, beside
-// MakeRealDriveManager: the manager answers from the bus description and is
+// MakeRealDrives: the manager answers from the bus description and is
 // its own platform; it keeps no copy of the blocks sent, so a long run keeps
 // no memory per request. No drive is ever refused for lack of rights.
 #pragma once

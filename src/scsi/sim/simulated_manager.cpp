@@ -109,17 +109,23 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
     return b.SRB_Status = status;
   }
   std::uint32_t sectorDelayUs = 0;
-  if (auto sectorReply = SectorReply(*d, b, sectorDelayUs)) {
+  std::optional<Reply> sectorReply;
+  std::uint32_t lateUs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    sectorReply = SectorReply(*d, b, sectorDelayUs);
+    if (sectorReply && lateMaxUs_ > 0) lateUs = std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) + 1;
+  }
+  if (sectorReply) {
     auto owned = std::make_shared<const Reply>(std::move(*sectorReply));
-    if (lateMaxUs_ == 0 && d->delay_us == 0) {
+    const std::uint32_t delay = lateUs > 0 ? lateUs : d->delay_us;
+    if (delay == 0) {
       if (sectorDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(sectorDelayUs));
       Complete(b, *owned);
       return b.SRB_Status;
     }
-    const std::uint32_t delay =
-        lateMaxUs_ > 0 ? std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) : d->delay_us;
     StoreStatus(b.SRB_Status, SS_PENDING);
-    Enqueue({&b, owned.get(), delay + sectorDelayUs, owned});
+    Enqueue({&b, owned.get(), owned}, delay + sectorDelayUs);
     return SS_PENDING;
   }
   const Replies* chosen = nullptr;
@@ -135,15 +141,25 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   // The named members win; every other command goes to the commands map.
   if (!chosen || chosen->empty())
     chosen = d->CommandReplies({b.CDBByte, std::min<std::size_t>(b.SRB_CDBLen, sizeof b.CDBByte)});
-  const Reply& reply = chosen && !chosen->empty() ? chosen->ForCommand(served_[chosen]++) : kInvalidOpcode;
-  if (lateMaxUs_ == 0 && d->delay_us == 0) {
-    Complete(b, reply);
+  std::uint32_t delay = 0;
+  const Reply* reply = &kInvalidOpcode;
+  bool late = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (chosen && !chosen->empty()) reply = &chosen->ForCommand(served_[chosen]++);
+    late = lateMaxUs_ > 0;
+    if (late) {
+      delay = std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_);
+    } else {
+      delay = reply->delay_us.value_or(d->delay_us);
+    }
+  }
+  if (!late && delay == 0) {
+    Complete(b, *reply);
     return b.SRB_Status;
   }
-  const std::uint32_t delay =
-      lateMaxUs_ > 0 ? std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) : d->delay_us;
   StoreStatus(b.SRB_Status, SS_PENDING);
-  Enqueue({&b, &reply, delay, nullptr});
+  Enqueue({&b, reply, nullptr}, delay);
   return SS_PENDING;
 }
 
@@ -207,19 +223,25 @@ void SimulatedManager::Complete(SRB_ExecSCSICmd& b, const Reply& reply) {
     }
     case Reply::Kind::Error: status = SS_ERR; break;
     case Reply::Kind::Aborted: status = SS_ABORTED; break;
+    case Reply::Kind::Busy:
+      // Another program holds the drive: the command never reached it.
+      b.SRB_HaStat = HASTAT_TIMEOUT;
+      status = SS_ERR;
+      break;
   }
   StoreStatus(b.SRB_Status, status);
 }
 
 void SimulatedManager::CompleteLate(std::uint32_t maxDelayUs, std::uint32_t seed) {
+  std::lock_guard lock(mutex_);
   lateMaxUs_ = maxDelayUs == 0 ? 1 : maxDelayUs;
   lateRandom_.seed(seed);
 }
 
-void SimulatedManager::Enqueue(Job job) {
+void SimulatedManager::Enqueue(Job job, std::uint32_t delayUs) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(job);
+    jobs_.emplace(std::chrono::steady_clock::now() + std::chrono::microseconds(delayUs), job);
     if (!worker_.joinable()) worker_ = std::thread([this] { WorkerLoop(); });
   }
   wake_.notify_one();
@@ -230,11 +252,16 @@ void SimulatedManager::WorkerLoop() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
     if (jobs_.empty()) return;  // stopping, nothing left
-    Job job = jobs_.front();
-    jobs_.pop_front();
-    const bool hurry = stopping_;
+    // The earliest due; a later command may bring an earlier one, which
+    // wakes the wait. Stopping, every answer is given at once.
+    const auto due = jobs_.begin()->first;
+    if (!stopping_ && std::chrono::steady_clock::now() < due) {
+      wake_.wait_until(lock, due);
+      continue;
+    }
+    const Job job = jobs_.begin()->second;
+    jobs_.erase(jobs_.begin());
     lock.unlock();
-    if (!hurry && job.delayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(job.delayUs));
     Complete(*job.srb, *job.reply);
     lock.lock();
   }

@@ -5,11 +5,14 @@
 // of command are given in turn, the last one repeating (see Replies).
 //
 // SC_EXEC_SCSI_CMD completes before SendASPI32Command returns, except for a
-// device with a delay: then the call returns with SS_PENDING and a worker
-// thread of the manager's own writes the data, the sense bytes and, last,
-// with release ordering, the status.
+// device or a reply with a delay: then the call returns with SS_PENDING and
+// a worker thread of the manager's own writes the data, the sense bytes
+// and, last, with release ordering, the status, once the delay is over.
+// Commands may be sent from several threads at once (one per drive); each
+// late answer is given at its own time.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,10 +67,10 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   struct Job {
     SRB_ExecSCSICmd* srb;
     const Reply* reply;
-    std::uint32_t delayUs;
     std::shared_ptr<const Reply> owned;  // a reply made for this command alone
   };
   void Record(const std::uint8_t* begin, const std::uint8_t* end) {
+    std::lock_guard lock(mutex_);
     if (recording_) sent_.emplace_back(begin, end);
   }
   bool ValidAdapter(std::uint8_t ha) const;
@@ -78,9 +81,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   std::uint8_t ExecScsiCmd(SRB_ExecSCSICmd& b);
   static void Complete(SRB_ExecSCSICmd& srb, const Reply& reply);
   // READ(10) or READ(12) from the device's sectors; nullopt for any other
-  // command, or a device without sectors.
+  // command, or a device without sectors. Under the mutex.
   std::optional<Reply> SectorReply(const SimDevice& d, const SRB_ExecSCSICmd& b, std::uint32_t& delayUs);
-  void Enqueue(Job job);
+  void Enqueue(Job job, std::uint32_t delayUs);
   void WorkerLoop();
 
   BusDescription bus_;
@@ -97,7 +100,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Job> jobs_;
+  // Late answers by the moment each is due: drives answer each at its own
+  // time, as many at once as there are.
+  std::multimap<std::chrono::steady_clock::time_point, Job> jobs_;
   bool stopping_ = false;
   std::thread worker_;
 };

@@ -45,6 +45,9 @@ class WindowsRealDrives final : public Drives {
   std::optional<std::pair<int, int>> FindDevice(std::string_view name) const override {
     return builtIn_ ? builtIn_->FindLetter(name) : std::nullopt;
   }
+  std::string Identity(int hostAdapter, int targetId) const override {
+    return builtIn_ ? builtIn_->DeviceIdentity(hostAdapter, targetId) : std::string();
+  }
 
  private:
   WindowsWin32 platform_;
@@ -54,6 +57,6 @@ class WindowsRealDrives final : public Drives {
 
 }  // namespace
 
-std::unique_ptr<Drives> MakeRealDriveManager() { return std::make_unique<WindowsRealDrives>(); }
+std::unique_ptr<Drives> MakeRealDrives() { return std::make_unique<WindowsRealDrives>(); }
 
 }  // namespace orvane::scsi

@@ -14,6 +14,16 @@ namespace orvane::scsi {
 
 namespace {
 
+// The drive letter or the device behind it no longer exists.
+bool DriveIsGone(std::uint32_t error) {
+  return error == kSptiErrorFileNotFound || error == kSptiErrorPathNotFound ||
+         error == kSptiErrorDeviceNotConnected || error == kSptiErrorNoSuchDevice;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr int kDriveLetters = 26;
 
 
@@ -52,7 +62,7 @@ void SptiManager::ReadAdapters() {
 
 void SptiManager::AddDrive(char letter) {
   SptiHandle handle = 0;
-  if (!OpenDrive(letter, handle)) return;
+  if (OpenDrive(letter, handle) != kSptiErrorSuccess) return;
   SptiAddress address;
   std::vector<SptiBus> buses;
   const bool placed = system_.GetAddress(handle, address) == kSptiErrorSuccess;
@@ -90,10 +100,11 @@ void SptiManager::AddDrive(char letter) {
   if (own.type == kNoDeviceType) own.type = kCdromDeviceType;
 }
 
-bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
+std::uint32_t SptiManager::OpenDrive(char letter, SptiHandle& handle) {
   const std::string path = DevicePath(letter);
   const std::uint32_t error = system_.Open(path, handle);
-  if (error == kSptiErrorSuccess) return true;
+  if (error == kSptiErrorSuccess) return error;
+  std::lock_guard lock(hintsMutex_);
   if (error == kSptiErrorAccessDenied &&
       std::find(hintLetters_.begin(), hintLetters_.end(), letter) == hintLetters_.end()) {
     hintLetters_.push_back(letter);
@@ -101,7 +112,14 @@ bool SptiManager::OpenDrive(char letter, SptiHandle& handle) {
                      ", access denied): commands to a drive need administrator rights; "
                      "start Orvane with \"Run as administrator\"");
   }
-  return false;
+  return error;
+}
+
+std::string SptiManager::DeviceIdentity(int haId, int target) const {
+  if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
+  const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
+  return "port " + std::to_string(a.port) + " path " + std::to_string(a.path) + " target " + std::to_string(target) +
+         " lun 0";
 }
 
 std::optional<std::string> SptiManager::DriveLetter(int haId, int target) const {
@@ -175,7 +193,14 @@ void SptiManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
 
 std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Device& device) {
   SptiHandle handle = 0;
-  if (!OpenDrive(device.letter, handle)) return SS_ERR;
+  if (const std::uint32_t error = OpenDrive(device.letter, handle); error != kSptiErrorSuccess) {
+    // Only a drive letter that no longer leads to a device is gone; a drive
+    // another program holds (a sharing violation) or one refused for now is
+    // there all the same.
+    if (DriveIsGone(error)) return SS_NO_DEVICE;
+    b.SRB_HaStat = HASTAT_TIMEOUT;
+    return SS_ERR;
+  }
 
   // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0
   // in the caller's buffer.
@@ -192,8 +217,15 @@ std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Devi
   system_.Close(handle);
 
   // 1. The call failed: the port aborted the command, or there is no answer.
-  if (error == kSptiErrorSemTimeout || error == kSptiErrorTimeout) return SS_ABORTED;
-  if (error != kSptiErrorSuccess) return SS_ERR;
+  if (DriveIsGone(error)) return SS_NO_DEVICE;
+  if (error == kSptiErrorSemTimeout || error == kSptiErrorTimeout) {
+    b.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
+    return SS_ABORTED;
+  }
+  if (error != kSptiErrorSuccess) {
+    b.SRB_HaStat = error == kSptiErrorSharingViolation ? HASTAT_TIMEOUT : HASTAT_PHASE_ERR;
+    return SS_ERR;
+  }
 
   // 2. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
   return CompleteFromTarget(

@@ -32,6 +32,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,13 @@ using SptiHandle = std::uintptr_t;
 
 // Windows error codes (GetLastError) that the manager tells apart.
 inline constexpr std::uint32_t kSptiErrorSuccess = 0;
+inline constexpr std::uint32_t kSptiErrorFileNotFound = 2;    // ERROR_FILE_NOT_FOUND
+inline constexpr std::uint32_t kSptiErrorPathNotFound = 3;    // ERROR_PATH_NOT_FOUND
 inline constexpr std::uint32_t kSptiErrorAccessDenied = 5;    // ERROR_ACCESS_DENIED
+inline constexpr std::uint32_t kSptiErrorSharingViolation = 32;       // ERROR_SHARING_VIOLATION
+inline constexpr std::uint32_t kSptiErrorNotReady = 21;               // ERROR_NOT_READY
+inline constexpr std::uint32_t kSptiErrorDeviceNotConnected = 1167;   // ERROR_DEVICE_NOT_CONNECTED
+inline constexpr std::uint32_t kSptiErrorNoSuchDevice = 433;          // ERROR_NO_SUCH_DEVICE
 inline constexpr std::uint32_t kSptiErrorSemTimeout = 121;    // ERROR_SEM_TIMEOUT: STATUS_IO_TIMEOUT
 inline constexpr std::uint32_t kSptiErrorTimeout = 1460;      // ERROR_TIMEOUT
 
@@ -124,7 +131,10 @@ class SptiManager final : public Wnaspi32, private BlockHandlers {
 
   // One line for each drive that could not be opened for lack of rights,
   // saying which rights are needed, in the order met; each drive once.
-  std::vector<std::string> PermissionHints() const { return hints_; }
+  std::vector<std::string> PermissionHints() const {
+    std::lock_guard lock(hintsMutex_);
+    return hints_;
+  }
 
   // The drive letter of the device at an adapter and target (LUN 0), as
   // the last scan found it ("D:"); nullopt for a device without one.
@@ -138,6 +148,9 @@ class SptiManager final : public Wnaspi32, private BlockHandlers {
     std::uint8_t path = 0;
     std::uint8_t scsiId = 7;
   };
+  // "port P path B target T lun 0" of the drive at an adapter and target,
+  // by the last scan's adapter table; empty where the table has no adapter.
+  std::string DeviceIdentity(int haId, int target) const;
   // The adapter table as last read, adapter number = index.
   const std::vector<Adapter>& Adapters() const { return adapters_; }
 
@@ -158,12 +171,14 @@ class SptiManager final : public Wnaspi32, private BlockHandlers {
   void ExecScsiCmd(SRB_ExecSCSICmd& b) override;
   std::uint8_t Execute(SRB_ExecSCSICmd& b, const Key& key, const Device& device);
   std::uint8_t AnswerFromPort(SRB_ExecSCSICmd& b, const Device& device);
-  bool OpenDrive(char letter, SptiHandle& handle);
+  // The Windows error of the open; kSptiErrorSuccess when it opened.
+  std::uint32_t OpenDrive(char letter, SptiHandle& handle);
 
   SptiSystem& system_;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
   std::map<Key, Device> devices_;
+  mutable std::mutex hintsMutex_;  // commands to different drives come from several threads
   std::vector<std::string> hints_;
   std::vector<char> hintLetters_;
 };

@@ -284,6 +284,7 @@ struct OutcomeCase {
   std::vector<FakeSystem::Answer> answers;
   std::uint8_t status;
   std::vector<std::uint8_t> sense;  // the 16 bytes of SenseArea expected; empty: all 0
+  std::uint8_t haStat = HASTAT_OK;  // not OK: the drive is there, the command did not get through
 };
 
 std::vector<std::uint8_t> Sense18() {
@@ -313,24 +314,31 @@ TEST_F(SgManagerExec, OutcomeMapping) {
   sense16.resize(14);
   sense16.resize(16, 0);
   const std::vector<OutcomeCase> cases = {
-      {"no node can be opened", {{"/dev/sg1", -ENOENT}, {"/dev/sr0", -ENXIO}}, {}, SS_ERR, {}},
+      // Only a node that is gone means the drive is gone.
+      {"no node can be opened", {{"/dev/sg1", -ENOENT}, {"/dev/sr0", -ENXIO}}, {}, SS_NO_DEVICE, {}},
+      {"held by another program", {{"/dev/sg1", -EBUSY}, {"/dev/sr0", -EBUSY}}, {}, SS_ERR, {}, HASTAT_TIMEOUT},
+      {"refused for rights", {{"/dev/sg1", -EACCES}, {"/dev/sr0", -EACCES}}, {}, SS_ERR, {}, HASTAT_TIMEOUT},
       {"sg refused, sr opens", {{"/dev/sg1", -EACCES}}, {Answers(0, 0, 0)}, SS_COMP, {}},
-      {"ioctl fails", {}, {Fails(EIO)}, SS_ERR, {}},
-      {"device gone at the ioctl", {}, {Fails(ENODEV)}, SS_ERR, {}},
+      {"ioctl fails", {}, {Fails(EIO)}, SS_ERR, {}, HASTAT_PHASE_ERR},
+      {"device gone at the ioctl", {}, {Fails(ENODEV)}, SS_NO_DEVICE, {}},
       {"interrupted, then answered", {}, {Fails(EINTR), Answers(0, 0, 0)}, SS_COMP, {}},
       {"interrupted every time", {}, {Fails(EINTR), Fails(EINTR), Fails(EINTR), Fails(EINTR)},
-       SS_ERR, {}},
-      {"no connection to the target", {}, {Answers(0x01, 0, 0)}, SS_ERR, {}},
-      {"driver error", {}, {Answers(0, 0x04, 0)}, SS_ERR, {}},
-      {"host error wins over CHECK CONDITION", {}, {Answers(0x07, 0x08, 0x02, Sense18())}, SS_ERR, {}},
+       SS_ERR, {}, HASTAT_TIMEOUT},
+      {"no connection to the target", {}, {Answers(0x01, 0, 0)}, SS_ERR, {}, HASTAT_SEL_TO},
+      {"driver error", {}, {Answers(0, 0x04, 0)}, SS_ERR, {}, HASTAT_PHASE_ERR},
+      {"host error wins over CHECK CONDITION", {}, {Answers(0x07, 0x08, 0x02, Sense18())}, SS_ERR, {},
+       HASTAT_PHASE_ERR},
+      {"DID_BUS_BUSY", {}, {Answers(0x02, 0, 0)}, SS_ERR, {}, HASTAT_TIMEOUT},
+      {"DID_RESET", {}, {Answers(0x08, 0, 0)}, SS_ERR, {}, HASTAT_BUS_RESET},
+      {"DID_SOFT_ERROR", {}, {Answers(0x0B, 0, 0)}, SS_ERR, {}, HASTAT_TIMEOUT},
       {"CHECK CONDITION, sense cut at SRB_SenseLen", {}, {Answers(0, 0x08, 0x02, Sense18())}, SS_ERR, sense16},
       {"CHECK CONDITION without sense", {}, {Answers(0, 0, 0x02)}, SS_ERR, {}},
       {"BUSY", {}, {Answers(0, 0, 0x08)}, SS_ERR, {}},
       {"GOOD with DRIVER_SENSE", {}, {Answers(0, 0x08, 0, Sense18())}, SS_COMP, {}},
-      {"timed out in the HBA", {}, {Answers(0x03, 0, 0)}, SS_ABORTED, {}},
-      {"timed out in the driver", {}, {Answers(0, 0x06, 0)}, SS_ABORTED, {}},
-      {"aborted", {}, {Answers(0x05, 0, 0)}, SS_ABORTED, {}},
-      {"the call timed out", {}, {Fails(ETIMEDOUT)}, SS_ABORTED, {}},
+      {"timed out in the HBA", {}, {Answers(0x03, 0, 0)}, SS_ABORTED, {}, HASTAT_COMMAND_TIMEOUT},
+      {"timed out in the driver", {}, {Answers(0, 0x06, 0)}, SS_ABORTED, {}, HASTAT_COMMAND_TIMEOUT},
+      {"aborted", {}, {Answers(0x05, 0, 0)}, SS_ABORTED, {}, HASTAT_PHASE_ERR},
+      {"the call timed out", {}, {Fails(ETIMEDOUT)}, SS_ABORTED, {}, HASTAT_COMMAND_TIMEOUT},
   };
   for (const OutcomeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -338,6 +346,7 @@ TEST_F(SgManagerExec, OutcomeMapping) {
     system->answers.assign(c.answers.begin(), c.answers.end());
     const ScsiRequest r = Run();
     EXPECT_EQ(r.RequestBlock().SRB_Status, c.status);
+    EXPECT_EQ(r.RequestBlock().SRB_HaStat, c.haStat);
     std::vector<std::uint8_t> expected = c.sense;
     expected.resize(16, 0);
     EXPECT_EQ(std::vector<std::uint8_t>(r.RequestBlock().SenseArea, r.RequestBlock().SenseArea + 16), expected);
@@ -347,7 +356,8 @@ TEST_F(SgManagerExec, OutcomeMapping) {
     EXPECT_TRUE(system->answers.empty());
     EXPECT_EQ(system->openFds, 0);
   }
-  EXPECT_TRUE(manager->PermissionHints().empty());  // every node that was refused had another way in
+  // Every node that was refused for rights had another way in, but one.
+  EXPECT_EQ(manager->PermissionHints().size(), 1u);
 }
 
 TEST_F(SgManagerExec, SenseIsCutAtASmallerSenseLen) {

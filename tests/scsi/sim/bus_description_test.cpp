@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,18 @@ TEST(BusDescription, RefusesWhatItCannotUseNamingFileAndPlace) {
       {R"([])", "bus.json: top level: must be an object"},
       {R"({"adapters": [{"identifier": "\u4e2d"}]})", "bus.json: adapters[0].identifier: character U+4E2D is not Latin-1"},
       {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"status": "late"}}]}]})",
-       R"(bus.json: adapters[0].devices[0].inquiry.status: "late" is not "error" or "aborted")"},
+       R"(bus.json: adapters[0].devices[0].inquiry.status: "late" is not "error", "aborted" or "busy")"},
+      // A reply's own delay: a whole number of microseconds, at most 10 minutes.
+      {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"data": "05", "delay_us": -1}}]}]})",
+       "bus.json: adapters[0].devices[0].inquiry.delay_us: -1 is not between 0 and 600000000"},
+      {R"({"adapters": [{"devices": [{"target": 1, "read_capacity": [{"data": "00"}, {"status": "busy", "delay_us": 0.5}]}]}]})",
+       "bus.json: adapters[0].devices[0].read_capacity[1].delay_us: 0.5 is not a whole number"},
+      {R"({"adapters": [{"devices": [{"target": 1, "commands": {"00": {"data": "", "delay_us": 600000001}}}]}]})",
+       R"(bus.json: adapters[0].devices[0].commands["00"].delay_us: 600000001 is not between 0 and 600000000)"},
+      {R"({"adapters": [{"devices": [{"target": 1, "delay_us": 600000001}]}]})",
+       "bus.json: adapters[0].devices[0].delay_us: 600000001 is not between 0 and 600000000"},
+      {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"delay_us": 5}}]}]})",
+       R"(bus.json: adapters[0].devices[0].inquiry: must hold exactly one of "data", "sense" or "status")"},
       {R"({"adapters": [{"devices": [{"target": 1, "inquiry": {"data": "", "sense": ""}}]}]})",
        R"(bus.json: adapters[0].devices[0].inquiry: must hold exactly one of "data", "sense" or "status")"},
       {R"({"adapters": [{"invalid": 1}]})", "bus.json: adapters[0].invalid: 1 is not true or false"},
@@ -272,6 +284,31 @@ TEST(BusDescription, RepliesInSequence) {
   }
   // SS_ERR with sense key 6, SS_ERR without sense, then the data 01 for good.
   EXPECT_EQ(seen, (std::vector<int>{-406, 2, 3, -400, 2, 4, 1, 2, 4, 1, 2, 4, 1, 2, 4}));
+}
+
+// A reply's own delay_us, and a drive held by another program: a command to
+// another drive is answered while the slow one is still out, and "busy"
+// reaches no drive (a host adapter status, no target status, no sense).
+TEST(BusDescription, ReplyDelaysAndBusy) {
+  SRB_ExecSCSICmd slow{};  // outlives the manager, which answers it when it ends
+  SimulatedManager sim(ParseBusDescription(R"({"adapters": [{"devices": [
+      {"target": 0, "commands": {"00": {"data": "", "delay_us": 600000000}}},
+      {"target": 1, "delay_us": 600000000, "commands": {"00": [{"status": "busy", "delay_us": 0}, {"data": "", "delay_us": 1}]}}]}]})",
+                                           "bus.json"));
+  slow.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  slow.SRB_Flags = SRB_DIR_IN;
+  slow.SRB_Target = 0;
+  slow.SRB_SenseLen = SENSE_LEN;
+  slow.SRB_CDBLen = 6;
+  EXPECT_EQ(sim.SendASPI32Command(&slow), SS_PENDING);
+  const std::uint8_t tur[6] = {0};
+  const ScsiRequest busy = ExecScsiRequest(sim, 0, 1, tur, 6, 0);
+  EXPECT_EQ(busy.RequestBlock().SRB_Status, SS_ERR);
+  EXPECT_EQ(busy.RequestBlock().SRB_HaStat, HASTAT_TIMEOUT);
+  EXPECT_EQ(busy.RequestBlock().SRB_TargStat, 0);
+  EXPECT_EQ(busy.SenseKey(), 0);
+  EXPECT_TRUE(ExecScsiRequest(sim, 0, 1, tur, 6, 0).Succeeded());
+  EXPECT_EQ(std::atomic_ref<std::uint8_t>(slow.SRB_Status).load(), SS_PENDING);
 }
 
 // Other commands are answered by the longest CDB prefix that fits; the four

@@ -382,16 +382,21 @@ TEST_F(SptiManagerExec, OutcomeMapping) {
     std::uint8_t senseWritten;
     std::uint8_t status;
     std::uint8_t senseKey;
+    std::uint8_t haStat = HASTAT_OK;  // not OK: the drive is there, the command did not get through
   };
   const std::vector<Case> cases = {
       {"good", 0, 0x00, 0, SS_COMP, 0},
       {"check condition, sense copied", 0, 0x02, 18, SS_ERR, 0x05},
       {"check condition without sense", 0, 0x02, 0, SS_ERR, 0},
       {"busy", 0, 0x08, 0, SS_ERR, 0},
-      {"port timeout (STATUS_IO_TIMEOUT)", kSptiErrorSemTimeout, 0, 0, SS_ABORTED, 0},
-      {"timeout", kSptiErrorTimeout, 0, 0, SS_ABORTED, 0},
-      {"device error", 1117, 0, 0, SS_ERR, 0},
-      {"not ready", 21, 0, 0, SS_ERR, 0},
+      {"port timeout (STATUS_IO_TIMEOUT)", kSptiErrorSemTimeout, 0, 0, SS_ABORTED, 0, HASTAT_COMMAND_TIMEOUT},
+      {"timeout", kSptiErrorTimeout, 0, 0, SS_ABORTED, 0, HASTAT_COMMAND_TIMEOUT},
+      {"device error", 1117, 0, 0, SS_ERR, 0, HASTAT_PHASE_ERR},
+      {"not ready", 21, 0, 0, SS_ERR, 0, HASTAT_PHASE_ERR},
+      {"held by another program", kSptiErrorSharingViolation, 0, 0, SS_ERR, 0, HASTAT_TIMEOUT},
+      // Only a device that no longer exists is gone.
+      {"device not connected", kSptiErrorDeviceNotConnected, 0, 0, SS_NO_DEVICE, 0},
+      {"file not found", kSptiErrorFileNotFound, 0, 0, SS_NO_DEVICE, 0},
   };
   for (const Case& c : cases) {
     system.answers.push_back([&c](SptiPassThrough& r) {
@@ -405,6 +410,7 @@ TEST_F(SptiManagerExec, OutcomeMapping) {
     const ScsiRequest r = Run();
     const SRB_ExecSCSICmd& b = r.RequestBlock();
     EXPECT_EQ(b.SRB_Status, c.status) << c.name;
+    EXPECT_EQ(b.SRB_HaStat, c.haStat) << c.name;
     EXPECT_EQ(r.SenseKey(), c.senseKey) << c.name;
     // Data only with GOOD; sense only with CHECK CONDITION, at most SRB_SenseLen bytes.
     EXPECT_EQ(r.DataBuffer()[0], c.status == SS_COMP ? 0x77 : 0) << c.name;
@@ -473,6 +479,15 @@ TEST_F(SptiManagerBus, ARefusedDriveIsNamedOnceWithTheRightsItNeeds) {
   EXPECT_THAT(manager.PermissionHints()[1], ::testing::StartsWith("orvane: cannot open drive F: "));
   EXPECT_TRUE(system.requests.empty());
   EXPECT_EQ(system.openHandles, 0);
+
+  // Held by another program (a sharing violation): there, not gone; a
+  // letter that leads nowhere any more: gone.
+  system.drives['F'].openError = kSptiErrorSharingViolation;
+  const ScsiRequest held = ExecScsiRequest(manager, 0, 0, cdb, 10, 8);
+  EXPECT_EQ(held.RequestBlock().SRB_Status, SS_ERR);
+  EXPECT_EQ(held.RequestBlock().SRB_HaStat, HASTAT_TIMEOUT);
+  system.drives['F'].openError = kSptiErrorFileNotFound;
+  EXPECT_EQ(ExecScsiRequest(manager, 0, 0, cdb, 10, 8).RequestBlock().SRB_Status, SS_NO_DEVICE);
 }
 
 // ---------------------------------------------------------------------------

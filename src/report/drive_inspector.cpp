@@ -1,0 +1,72 @@
+#include "report/drive_inspector.h"
+
+#include <exception>
+#include <thread>
+#include <utility>
+
+namespace orvane::report {
+
+DriveInspector::DriveInspector(scsi::Wnaspi32& aspi, scsi::Win32& win, scsi::DiskDevices record, std::string entry,
+                               app::GaugeState gauge)
+    : program_(aspi, win) {
+  form_.form.gauge = gauge;
+  MoveTo(std::move(record), std::move(entry));
+}
+
+void DriveInspector::MoveTo(scsi::DiskDevices record, std::string entry) {
+  program_.cdromDrives = {std::move(record)};
+  form_.form.ClearDriveList();
+  form_.form.AddDriveEntry(entry);
+  form_.form.SelectDriveEntry(0);
+}
+
+DriveReport DriveInspector::Info() {
+  form_.maximumSet = false;
+  DriveReport drive;
+  drive.entry = form_.form.SelectedDriveText();
+  drive.hostAdapter = program_.cdromDrives.front().HostAdapter;
+  drive.targetId = program_.cdromDrives.front().TargetId;
+  try {
+    drive.outcome = app::InfoCommand(form_, program_);
+  } catch (const std::exception& e) {
+    drive.error = e.what();
+  }
+  drive.report = form_.form.report;
+  drive.medium = program_.medium;
+  drive.gaugeMax = form_.form.gauge.MaxValue();
+  drive.gaugeProgress = form_.form.gauge.Progress();
+  drive.gaugePercent = form_.form.gauge.Percent();
+  return drive;
+}
+
+std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, const scsi::CdromDrives& scanned,
+                                       const std::vector<std::string>& entries, const std::vector<int>& chosen,
+                                       app::GaugeState& gauge) {
+  std::vector<DriveInspector> inspectors;
+  inspectors.reserve(chosen.size());
+  for (const int entry : chosen) {
+    const auto at = static_cast<std::size_t>(entry);
+    inspectors.emplace_back(aspi, win, scanned[at], entries[at], gauge);
+  }
+  std::vector<DriveReport> reports(chosen.size());
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < inspectors.size(); ++i)
+      threads.emplace_back([&, i] { reports[i] = inspectors[i].Info(); });
+  }
+  // INFO sets the progress to 0 first; a maximum it does not set is the one
+  // the INFO before it left.
+  for (std::size_t i = 0; i < inspectors.size(); ++i) {
+    if (inspectors[i].SetGaugeMaximum()) {
+      gauge = inspectors[i].Gauge();
+      continue;
+    }
+    gauge.SetProgress(0);
+    reports[i].gaugeMax = gauge.MaxValue();
+    reports[i].gaugeProgress = gauge.Progress();
+    reports[i].gaugePercent = gauge.Percent();
+  }
+  return reports;
+}
+
+}  // namespace orvane::report

@@ -1,0 +1,66 @@
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread (threads made
+// later inherit the mask) and taken by one thread of their own with
+// sigwait. The first asks the watch to stop: it ends after the command or
+// the report it is making, and a wait between polls ends at once. A second
+// one ends the program at once with status 130, even while a drive keeps a
+// command for its whole timeout: every block the watch has written is
+// flushed already, each as it was written.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "report/stop_signals.h"
+
+namespace orvane::report {
+
+namespace {
+
+// Shared with the signal thread, which lives as long as the process.
+std::atomic<bool> g_stop{false};
+std::mutex g_mutex;
+std::condition_variable g_stopped;
+
+// The exit status of a program ended by Ctrl+C (128 + SIGINT), as a shell
+// gives it.
+constexpr int kInterruptedStatus = 130;
+
+void TakeSignals(sigset_t signals) {
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    if (g_stop.exchange(true)) _exit(kInterruptedStatus);
+    std::lock_guard lock(g_mutex);
+    g_stopped.notify_all();
+  }
+}
+
+class PosixStopSignals final : public StopSignals {
+ public:
+  PosixStopSignals() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigaddset(&stops, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread(TakeSignals, stops).detach();
+  }
+
+  void WaitUntil(WatchClock::TimePoint until) override {
+    std::unique_lock lock(g_mutex);
+    g_stopped.wait_until(lock, until, [] { return g_stop.load(); });
+  }
+
+  bool Requested() override { return g_stop.load(); }
+};
+
+}  // namespace
+
+std::unique_ptr<StopSignals> MakeSystemStopSignals() { return std::make_unique<PosixStopSignals>(); }
+
+}  // namespace orvane::report

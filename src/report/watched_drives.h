@@ -1,0 +1,44 @@
+// The drives the watch watches, as the drop-down list shows them: for each,
+// its entry, the entry's text as last found (what the watch prints beside
+// "drive gone"), and the scan's record of it (its name and place), by which
+// a new scan finds it again. Relocate runs only while no drive is polled (see
+// Watch), so the drives' threads read the rest without a lock.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "report/report.h"
+#include "report/watch.h"
+#include "scsi/discovery.h"
+
+namespace orvane::report {
+
+class WatchedDrives final : public DriveLocator {
+ public:
+  // entries: the drop-down entry of each watched drive, by the watch's index.
+  WatchedDrives(ReportSession& session, std::vector<int> entries);
+
+  std::size_t Count() const { return entries_.size(); }
+  // Drive i's entry in the drop-down list; -1 when the last scan did not
+  // find it.
+  int Entry(std::size_t i) const { return entries_[i]; }
+  // Drive i's entry text as last found.
+  const std::string& Text(std::size_t i) const { return texts_[i]; }
+  // Drive i's record (its name and place) as last found.
+  const scsi::DiskDevices& Record(std::size_t i) const { return records_[i]; }
+
+  std::vector<std::optional<std::pair<int, int>>> Relocate() override;
+
+ private:
+  ReportSession& session_;
+  std::vector<int> entries_;
+  std::vector<std::string> texts_;
+  scsi::CdromDrives records_;
+  std::vector<std::string> identities_;  // what the system calls each, as last found
+};
+
+}  // namespace orvane::report
