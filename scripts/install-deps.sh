@@ -8,7 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libgl-dev libfontconfig-dev
   libfmt-dev nlohmann-json3-dev
-  # tests
+  # tests; rsvg-convert renders the scan's plot in its test
+  librsvg2-bin
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the window's fonts, and a real X display for screenshots
   fonts-wine xvfb jwm x11-utils xdotool imagemagick

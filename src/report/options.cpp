@@ -7,17 +7,19 @@
 namespace orvane::report {
 
 std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
-  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce, kDrive, kWatch };
+  enum : int { kBus = 256, kSample, kJson, kVersion, kRecord, kForce, kDrive, kWatch, kScan, kPlot };
   static const option kLong[] = {
       {"help", no_argument, nullptr, 'h'},     {"version", no_argument, nullptr, kVersion},
       {"bus", required_argument, nullptr, kBus}, {"sample", no_argument, nullptr, kSample},
       {"json", no_argument, nullptr, kJson},   {"record", required_argument, nullptr, kRecord},
       {"force", no_argument, nullptr, kForce}, {"drive", required_argument, nullptr, kDrive},
-      {"watch", no_argument, nullptr, kWatch}, {nullptr, 0, nullptr, 0},
+      {"watch", no_argument, nullptr, kWatch}, {"scan", optional_argument, nullptr, kScan},
+      {"plot", required_argument, nullptr, kPlot}, {nullptr, 0, nullptr, 0},
   };
   const UsageError noBusFile{"--bus needs a file"};
   const UsageError noRecordFile{"--record needs a file"};
   const UsageError noDrive{"--drive needs a drive (HA:TARGET, or the drive's device)"};
+  const UsageError noPlotFile{"--plot needs a file"};
   Options options;
   bool busGiven = false;
   // "+": stop at the first word that is not an option instead of reordering
@@ -48,6 +50,16 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         options.drives.emplace_back(optarg);
         break;
       case kWatch: options.watch = true; break;
+      case kScan:
+        if (optarg != nullptr && std::string_view(optarg) != "all")
+          return UsageError{"--scan takes no value but \"all\" (--scan=all)"};
+        options.scan = true;
+        options.scanAll = options.scanAll || optarg != nullptr;
+        break;
+      case kPlot:
+        options.plotFile = optarg;
+        if (options.plotFile.empty()) return noPlotFile;
+        break;
       case ':': {
         // A value is missing: told apart by the word just read, since
         // glibc reports a value given to a flag ("--json=yes") as '?' and
@@ -58,6 +70,7 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
         if (abbreviates("--bus")) return noBusFile;
         if (abbreviates("--record")) return noRecordFile;
         if (abbreviates("--drive")) return noDrive;
+        if (abbreviates("--plot")) return noPlotFile;
         return UsageError{"unknown option '" + std::string(word) + "'"};
       }
       default: {
@@ -71,7 +84,9 @@ std::variant<Options, UsageError> ParseOptions(int argc, char** argv) {
   }
   if (optind < argc) return UsageError{"unexpected argument '" + std::string(argv[optind]) + "'"};
   if (busGiven && options.sample) return UsageError{"--bus and --sample cannot be used together"};
-  if (options.force && options.recordFile.empty()) return UsageError{"--force is for --record"};
+  if (options.force && options.recordFile.empty() && options.plotFile.empty())
+    return UsageError{"--force is for --record and --plot"};
+  if (!options.plotFile.empty() && !options.scan) return UsageError{"--plot needs --scan"};
   // A recording keeps one answer per command kind and device in order; a
   // watch's thousands of polls have no place in it.
   if (options.watch && !options.recordFile.empty())

@@ -19,6 +19,9 @@ struct Options {
   bool force = false;      // --force: --record may replace an existing file
   std::vector<std::string> drives;  // --drive DRIVE, each as given, in order
   bool watch = false;               // --watch
+  bool scan = false;                // --scan or --scan=all
+  bool scanAll = false;             // --scan=all: no sector skipped
+  std::string plotFile;             // --plot FILE.svg; empty: not given
 };
 
 // What is wrong with a command line, for a message on stderr.
@@ -37,6 +40,7 @@ inline constexpr const char* kHelpText =
     "Prints the SCSI bus listing and a report of the disc in every CD-ROM drive.\n"
     "Usage: orvane-report [--bus FILE | --sample] [--json] [--drive DRIVE]...\n"
     "                     [--record FILE [--force] | --watch]\n"
+    "                     [--scan[=all] [--plot FILE.svg [--force]]]\n"
     "\n"
     "Options:\n"
     "  -h, --help    Print this help message and exit\n"
@@ -46,13 +50,22 @@ inline constexpr const char* kHelpText =
     "  --json        Print JSON instead of text\n"
     "  --record FILE Also write what the drives answered as a bus file, which\n"
     "                --bus FILE and orvane-demo FILE replay\n"
-    "  --force       Let --record replace an existing file\n"
+    "  --force       Let --record and --plot replace an existing file\n"
     "  --drive DRIVE Report only this drive (may be repeated; in the order given):\n"
     "                HA:TARGET as its entry shows it (0:1), or its device\n"
     "                (/dev/sr0, /dev/sg1 on Linux; D: on Windows)\n"
     "  --watch       After the reports, keep watching the drives and report each\n"
     "                disc that becomes ready, until Ctrl+C or SIGTERM; with --json,\n"
     "                one JSON object per line (JSON Lines), each with its \"time\"\n"
+    "  --scan        After each report, read the whole disc (READ(10), 32 sectors\n"
+    "                at a time) and tell which sectors cannot be read and how fast\n"
+    "                the rest reads; after an unreadable sector the next 15 are\n"
+    "                skipped. Ctrl+C ends the scan and prints what it found; a\n"
+    "                second Ctrl+C ends at once. A full CD takes minutes\n"
+    "  --scan=all    The same, reading every sector\n"
+    "  --plot FILE.svg  Draw the scan as a picture of the read speed with the\n"
+    "                unreadable and skipped ranges marked; with several drives or\n"
+    "                --watch, one file per disc, named after the drive and the time\n"
     "\n"
     "A stack of discs, one report per disc, kept in a file:\n"
     "  orvane-report --watch --json --drive /dev/sr0 >> discs.jsonl\n"
@@ -67,7 +80,8 @@ inline constexpr const char* kHelpText =
     "     written\n"
     "  2  a bad option, a bus file that cannot be used, a --record file that\n"
     "     exists (without --force) or cannot be written, or a --drive that is not\n"
-    "     offered (the drives that are, are listed)\n"
+    "     offered (the drives that are, are listed); a --plot file likewise,\n"
+    "     before any drive is asked\n"
     "  A watch stopped by Ctrl+C or SIGTERM ends with 0.\n";
 
 }  // namespace orvane::report

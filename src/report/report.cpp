@@ -7,6 +7,7 @@
 #include "common/latin1.h"
 #include "report/drive_inspector.h"
 #include "report/relocation.h"
+#include "report/scan_output.h"
 
 namespace orvane::report {
 
@@ -54,12 +55,42 @@ DriveReport ReportSession::Info(int index) {
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
+  ScanAfterInfo(drive);
   return drive;
+}
+
+void ReportSession::ScanAfterInfo(DriveReport& drive) {
+  if (!scan_) return;
+  // Only a disc the report read: one that has just come in (UNIT
+  // ATTENTION) or is still spinning up is reported, and so scanned, at the
+  // watch's next try.
+  if (!DiscWasRead(drive)) {
+    drive.scanNote = "the disc was not read";
+    return;
+  }
+  scan::ScanOptions options;
+  options.all = scan_->all;
+  options.stopRequested = scan_->stopRequested;
+  if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
+  try {
+    scan::ScanOutcome outcome =
+        scan::ScanDisc(scan_->reader ? *scan_->reader : program_.aspi, drive.hostAdapter, drive.targetId, options);
+    drive.scan = std::move(outcome.result);
+    drive.scanNote = std::move(outcome.whyNot);
+  } catch (const std::exception& e) {
+    drive.scan.reset();
+    drive.scanNote = e.what();
+  }
+  if (scan_->progressDone) scan_->progressDone();
+  if (scan_->scanned) scan_->scanned(drive);
 }
 
 std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries) {
   auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge);
   if (!entries.empty()) form_.SelectDriveEntry(entries.back());
+  // The drives are asked at once; their discs are scanned one after the
+  // other, in the order given.
+  for (DriveReport& drive : reports) ScanAfterInfo(drive);
   return reports;
 }
 
@@ -188,6 +219,8 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
   drive["drive"] = CapabilitiesJson(d.drive);
+  drive["scan"] = d.scan ? ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
+  if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   return drive;
 }
 
@@ -228,6 +261,11 @@ std::string DriveText(const DriveReport& d, std::string_view firstLine) {
   for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
   if (d.error) out += "  Error: " + *d.error + "\n";
   out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
+  if (d.scan) {
+    for (const auto& line : ScanLines(*d.scan)) out += "  " + line + "\n";
+  } else if (!d.scanNote.empty()) {
+    out += "  Scan - none: " + d.scanNote + "\n";
+  }
   return out;
 }
 

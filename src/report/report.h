@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "app/headless_form.h"
 #include "disc/drive_caps.h"
 #include "disc/media_id.h"
+#include "scan/scan.h"
 #include "scsi/discovery.h"
 #include "scsi/drives.h"
 #include "scsi/win32.h"
@@ -35,6 +37,23 @@ struct DriveReport {
   // What the drive said it can do: asked of every drive, after INFO or, when
   // INFO ended in an error, on its own; nullopt when it answered neither command.
   std::optional<disc::DriveCapabilities> drive;
+  // --scan: the read scan made after INFO; nullopt without --scan, or when
+  // there was nothing to scan (scanNote then says why).
+  std::optional<scan::ScanResult> scan;
+  std::string scanNote;
+};
+
+// What --scan asks of every INFO command of a session.
+struct ScanSettings {
+  bool all = false;  // --scan=all
+  // The manager the reads go through; the session's own when null.
+  scsi::Wnaspi32* reader = nullptr;
+  std::function<bool()> stopRequested;
+  // Each drive's progress, and its end (the line is taken away).
+  std::function<void(const DriveReport&, const scan::Progress&)> progress;
+  std::function<void()> progressDone;
+  // After each scan, with the drive's whole report (the plot is drawn here).
+  std::function<void(const DriveReport&)> scanned;
 };
 
 struct BusReport {
@@ -71,6 +90,12 @@ class ReportSession {
   const app::GaugeState& Gauge() const { return form_.gauge; }
   // The scan's record of each entry, in the same order: its place and name.
   const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
+  // From now on every INFO command is followed by a read scan of the disc.
+  void EnableScan(ScanSettings settings) { scan_ = std::move(settings); }
+  // After an INFO made elsewhere (a drive's own thread): the read scan when
+  // it is enabled and the report read the disc. May run on several drives'
+  // threads at once.
+  void ScanAfterInfo(DriveReport& drive);
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are. A scan that fails part way (an
@@ -92,6 +117,7 @@ class ReportSession {
   app::Program program_;
   app::HeadlessForm form_;
   const scsi::Drives* drives_ = nullptr;
+  std::optional<ScanSettings> scan_;
 };
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);

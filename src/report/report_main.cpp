@@ -23,6 +23,7 @@
 #include "report/report.h"
 #include "report/stop_signals.h"
 #include "report/terminal.h"
+#include "report/scan_flow.h"
 #include "report/wait_notice.h"
 #include "report/watch.h"
 #include "report/watch_clock.h"
@@ -100,6 +101,11 @@ class CommandPath {
     return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine();
   }
   scsi::Win32& Platform() { return recorder_ ? static_cast<scsi::Win32&>(*recorder_) : drives_.Platform(); }
+  // Where a read scan's commands go: the recorder's, never the waiting
+  // line's, since the scan's progress line says what it is doing.
+  scsi::Wnaspi32& ScanManager() {
+    return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : drives_.Manager();
+  }
   // Its line is gone before anything else is written.
   void EndWaitingLine() { waitingLine_.reset(); }
   // Runs write with the waiting line blanked out, when there is one.
@@ -209,6 +215,11 @@ int main(int argc, char** argv) {
   const Options& options = std::get<Options>(parsed);
   if (options.action != Options::Action::Report) return PrintHelpOrVersion(options);
   if (RecordingWouldReplaceAFile(options)) return 2;
+  report::ScanFlow scan(options);
+  if (const auto refused = scan.Check()) {
+    Complain(*refused);
+    return 2;
+  }
 
   // Before anything else, and before any thread is started (the waiting
   // line's among them): from here on Ctrl+C and SIGTERM end the watch after
@@ -225,14 +236,15 @@ int main(int argc, char** argv) {
   report::BusReport listing = StartUp(session, *drives);
   const auto chosen = ChooseDrives(session, listing, options, *drives);
   if (!chosen) return 2;
+  if (options.scan) scan.Attach(session, path.ScanManager(), chosen->size() > 1 || stops, stops.get());
   // 1 tells a script that there was no manager to ask, not that no drive was found.
   const int listingStatus = listing.managerReady ? 0 : 1;
 
   if (stops) {
     const int status = RunWatch(session, listing, *chosen, path, *stops, options.json);
-    return status != 0 ? status : listingStatus;
+    return scan.Status(status != 0 ? status : listingStatus);
   }
   const int status = RunReport(session, listing, *chosen, path, options.json);
   if (!path.SaveRecording(options)) return 2;
-  return status != 0 ? status : listingStatus;
+  return scan.Status(status != 0 ? status : listingStatus);
 }

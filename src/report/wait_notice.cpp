@@ -17,6 +17,8 @@ std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
     case scsi::TEST_UNIT_READY: return "TEST UNIT READY";
     case scsi::INQUIRY: return "INQUIRY";
     case scsi::READ_CAPACITY: return "READ CAPACITY";
+    case scsi::READ_10: return "READ(10)";
+    case scsi::READ_12: return "READ(12)";
     case scsi::READ_DISC_INFORMATION: return "READ DISC INFORMATION";
     case scsi::READ_TOC_PMA_ATIP: return "READ TOC/PMA/ATIP";
     case scsi::GET_EVENT_STATUS_NOTIFICATION: return "GET EVENT STATUS NOTIFICATION";

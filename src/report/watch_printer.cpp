@@ -51,8 +51,9 @@ bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
   } else {
     inspector->MoveTo(drives_.Record(drive), drives_.Text(drive));
   }
-  const DriveReport report = inspector->Info();
+  DriveReport report = inspector->Info();
   if (!lastTry && !DiscWasRead(report)) return false;
+  session_.ScanAfterInfo(report);
   Print(report);
   return true;
 }

@@ -40,6 +40,9 @@ void CompleteHaInquiry(SRB_HAInquiry& b, std::size_t adapterCount, std::string_v
   b.HA_Count = static_cast<std::uint8_t>(std::min<std::size_t>(adapterCount, 255));
   b.HA_SCSI_ID = adapter->scsiId;
   SetAdapterNames(b, managerId, adapter->identifier);
+  // HA_Unique bytes 4-7: the largest transfer one command may ask for,
+  // little-endian, where ASPI managers tell it.
+  for (int i = 0; i < 4; ++i) b.HA_Unique[4 + i] = static_cast<std::uint8_t>(kMaxManagerTransfer >> (8 * i));
   StoreStatus(b.SRB_Status, SS_COMP);
 }
 

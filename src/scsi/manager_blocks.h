@@ -17,8 +17,8 @@
 
 namespace orvane::scsi {
 
-// More than any command of ours asks for; a bigger SRB_BufLen is refused
-// rather than allocated.
+// The most one command moves: a read scan's block of 32 sectors of 2048
+// bytes. A bigger SRB_BufLen is refused rather than allocated.
 inline constexpr std::uint32_t kMaxManagerTransfer = 64 * 1024;
 
 // The final status goes last, so a waiting program that reads it (acquire)
@@ -58,7 +58,8 @@ struct AdapterAnswer {
 };
 
 // Completes an SC_HA_INQUIRY block: SS_INVALID_HA without an adapter, else
-// the adapter count (at most 255), its id and names, and SS_COMP.
+// the adapter count (at most 255), its id and names, the maximum transfer
+// (kMaxManagerTransfer, in HA_Unique bytes 4-7) and SS_COMP.
 void CompleteHaInquiry(SRB_HAInquiry& b, std::size_t adapterCount, std::string_view managerId,
                        const std::optional<AdapterAnswer>& adapter);
 

@@ -8,6 +8,8 @@ namespace orvane::scsi {
 inline constexpr std::uint8_t TEST_UNIT_READY = 0x00;
 inline constexpr std::uint8_t INQUIRY = 0x12;
 inline constexpr std::uint8_t READ_CAPACITY = 0x25;
+inline constexpr std::uint8_t READ_10 = 0x28;
+inline constexpr std::uint8_t READ_12 = 0xA8;
 inline constexpr std::uint8_t READ_TOC_PMA_ATIP = 0x43;
 inline constexpr std::uint8_t READ_DISC_INFORMATION = 0x51;
 inline constexpr std::uint8_t MODE_SENSE_10 = 0x5A;

@@ -171,6 +171,7 @@ def drive(ha, target, name, report, gauge, medium=None, caps=None):
         "error": None,
         "medium": medium,
         "drive": caps,
+        "scan": None,
     }
 
 
@@ -322,6 +323,45 @@ def diff(expected, actual, path=""):
     return [] if expected == actual else [f"{path}: expected {expected!r}, got {actual!r}"]
 
 
+# The scan (run 6) of the ATAPI drive whose image fails LBA 40 and 100
+# through QEMU's blkdebug, and of the SCSI drive whose image reads whole:
+# each failure is found with the drive's sense (QEMU's ATAPI drive says
+# ILLEGAL REQUEST, LBA out of range), the 15 sectors after it are skipped,
+# and the rest is read.
+SCAN_BAD = {(0, 0): ([40, 100], "05/21/00"), (2, 2): ([], None)}
+
+
+def scan_problems(run):
+    stdout, stderr, rc = run
+    problems = [] if rc == 0 else [f"exit status {rc}"]
+    if stderr:
+        problems.append(f"stderr {stderr!r}")
+    try:
+        drives = json.loads(stdout)["drives"]
+    except (ValueError, KeyError) as e:
+        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != list(SCAN_BAD):
+        return problems + [f"drives {[d.get('entry') for d in drives]}"]
+    for d in drives:
+        where = f"[{d['host_adapter']}:{d['target_id']}]"
+        scan = d.get("scan")
+        if not scan:
+            problems.append(f"{where}: no scan ({d.get('scan_note')!r})")
+            continue
+        bad, sense = SCAN_BAD[(d["host_adapter"], d["target_id"])]
+        expected = {
+            "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in bad],
+            "skipped": [{"first": lba + 1, "last": lba + 15} for lba in bad],
+            "run_out": 0,
+            "readable": scan.get("sectors", 0) - 16 * len(bad),
+            "stopped_at": None,
+        }
+        problems += [f"{where}: {p}" for p in diff(expected, {k: scan.get(k) for k in expected})]
+        if scan.get("sectors", 0) < 120:
+            problems.append(f"{where}: {scan.get('sectors')} sectors, fewer than the image holds")
+    return problems
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -344,6 +384,10 @@ def main():
             problems.append(f"run {number}: no JSON ({e}): {stdout[:200]!r}")
             continue
         problems += [f"run {number}: {d}" for d in diff(expected_json, actual)]
+    if "6" in runs:
+        problems += [f"scan: {d}" for d in scan_problems(runs["6"])]
+    else:
+        problems.append("scan: missing")
     if "watch" in runs:
         problems += [f"watch: {d}" for d in watch_problems(runs["watch"])]
     else:
@@ -352,7 +396,7 @@ def main():
         print("check_report:", p, file=sys.stderr)
     if not problems:
         print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed, "
-              f"the watch's {len(WATCH_DISCS)} reports in order")
+              f"the scan found the damaged sectors, the watch's {len(WATCH_DISCS)} reports in order")
     return 1 if problems else 0
 
 

@@ -149,7 +149,9 @@ guest_run() {
 # The console goes through a pipe into RUN/console.log (fd 3 writes to it),
 # the second serial port into RUN/reports.txt, the monitor through a pipe
 # into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
-# guest_start and qemu_pid.
+# guest_start and qemu_pid. With guest_bad_sectors set to a blkdebug
+# configuration, the first ATAPI drive reads ISO through QEMU's blkdebug,
+# which fails the reads it names.
 guest_boot() {
   local run="$1" iso="$2" disk="$3" initrd="$4"
   shift 4
@@ -159,12 +161,14 @@ guest_boot() {
   : > "$run/console.log"
   : > "$run/monitor.log"
 
+  local image="$iso"
+  [ -n "${guest_bad_sectors:-}" ] && image="blkdebug:$guest_bad_sectors:$iso"
   guest_start=$EPOCHREALTIME
   qemu-system-x86_64 \
     -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
     -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
     -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off" \
-    -drive if=none,id=atapi0,media=cdrom,format=raw,readonly=on,file="$iso" \
+    -drive if=none,id=atapi0,media=cdrom,format=raw,readonly=on,file="$image" \
     -device ide-cd,drive=atapi0,bus=ide.0,unit=0 \
     -drive if=none,id=atapi1,media=cdrom \
     -device ide-cd,drive=atapi1,bus=ide.1,unit=0 \

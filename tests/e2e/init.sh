@@ -13,12 +13,15 @@
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 
-# report N [as-user | record]: one run of the report, as root or as an
-# ordinary user; "record" also records what the drives answered and sends
-# the recording after the run, for the host to replay.
+# report N [as-user | record | scan]: one run of the report, as root or as
+# an ordinary user; "record" also records what the drives answered and sends
+# the recording after the run, for the host to replay; "scan" scans the
+# discs of 0:0 and 2:2.
 report() {
   echo "@@@ run $1" > $out
-  if [ "$2" = record ]; then
+  if [ "$2" = scan ]; then
+    /orvane-report --json --scan --drive 0:0 --drive 2:2 > /tmp/stdout 2> /tmp/stderr
+  elif [ "$2" = record ]; then
     /orvane-report --json --record "/tmp/recording-$1.json" > /tmp/stdout 2> /tmp/stderr
   elif [ -n "$2" ]; then
     su -s /bin/sh "$2" -c "/orvane-report --json" > /tmp/stdout 2> /tmp/stderr
@@ -47,6 +50,8 @@ echo "e2e: host said $answer"
 report 2
 report 3 record
 report 4
+# The read scan of the two drives whose image fails LBA 40 and 100.
+report 6 scan
 # As on Debian, the drives' nodes belong to the group 'cdrom'; a user
 # outside it cannot open them.
 mkdir -p /etc

@@ -22,6 +22,14 @@
 # the watch. check_report.py checks every line, and
 # replays on the host the recordings (--record) of the first run and of the
 # one that sees the new disc: each must give its run's JSON again.
+# The first ATAPI drive reads its disc through QEMU's blkdebug, which fails
+# every read of LBA 40 and LBA 100 (the drive answers ILLEGAL REQUEST
+# 05/21/00); a sixth run scans it and the SCSI CD-ROM (--scan), which must
+# find exactly those two sectors on the first, skip the 15 after each and
+# read the rest, and read the second whole. (The SCSI CD-ROM sits on QEMU's
+# lsi53c895a: a read that fails there is never completed by the emulated
+# adapter, and the guest kernel's sym53c8xx crashes in the abort that
+# follows, so the SCSI drive's MEDIUM ERROR is not played here.)
 #
 # The kernel, its modules and the disc images are kept in BUILD_DIR/e2e and
 # fetched again only when Debian's kernel package changes; the initramfs is
@@ -78,13 +86,29 @@ if [ ! -f "$initrd" ]; then
   mv "$initrd.tmp" "$initrd"
 fi
 
+# --- The damaged sectors --------------------------------------------------------
+# LBA 40 and 100 of 2048 bytes: 512-byte sectors 160 and 400. Nothing but
+# the scan reads there (the kernel reads a CD's first sectors only).
+guest_bad_sectors="$work/bad-sectors.conf"
+cat > "$guest_bad_sectors" <<'CONF'
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "160"
+
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "400"
+CONF
+
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"
 guest_boot "$run" "$iso" "$disk" "$initrd"
 guest_change_medium "$iso" 120
 guest_watch "$iso" "$dvd" 120 60 3 at-once
 guest_power_off 60
-say "boot, five reports, the watch and power-off: $elapsed s"
+say "boot, five reports, the scan, the watch and power-off: $elapsed s"
 
 grep '^e2e: ' "$run/console.log" | sed 's/^/  guest: /'
 if ! python3 "$here/check_report.py" "$run/reports.txt" "$program"; then

@@ -3,7 +3,9 @@
 // "medium" and "drive", which are null on every drive: none of them answers
 // GET CONFIGURATION or MODE SENSE. The references in
 // reports-before-media were printed by orvane-report --json of that time;
-// sample-bus.bus.json is the sample bus as it was then.
+// sample-bus.bus.json is the sample bus as it was then. "scan", added with
+// the read scan, is null on every drive too: the report makes none without
+// --scan.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -41,7 +43,7 @@ TEST(OldBuses, ReportAsBeforeWithANullMediumAndDrive) {
     scsi::SimulatedManager sim(scsi::LoadBusFile(bus));
     auto now = nlohmann::json::parse(ToJson(RunReport(sim, sim)));
     for (auto& drive : now["drives"]) {
-      for (const char* member : {"medium", "drive"}) {
+      for (const char* member : {"medium", "drive", "scan"}) {
         ASSERT_TRUE(drive.contains(member)) << member;
         EXPECT_TRUE(drive[member].is_null()) << member << " " << drive["entry"];
         drive.erase(member);

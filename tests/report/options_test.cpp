@@ -77,6 +77,33 @@ TEST(Options, DrivesInOrderAndWatch) {
   EXPECT_FALSE(o->json);
 }
 
+TEST(Options, ScanAndPlot) {
+  struct Case {
+    std::vector<const char*> words;
+    bool scan, all;
+    std::string plot;
+    bool force;
+  };
+  const Case cases[] = {
+      {{}, false, false, "", false},
+      {{"--scan"}, true, false, "", false},
+      {{"--scan=all"}, true, true, "", false},
+      {{"--scan=all", "--scan"}, true, true, "", false},
+      {{"--plot", "p.svg", "--scan"}, true, false, "p.svg", false},
+      {{"--scan", "--plot=p.svg", "--force"}, true, false, "p.svg", true},
+      {{"--watch", "--scan", "--json"}, true, false, "", false},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = Parse(c.words);
+    const Options* o = std::get_if<Options>(&parsed);
+    ASSERT_NE(o, nullptr) << std::get<UsageError>(parsed).message;
+    EXPECT_EQ(o->scan, c.scan);
+    EXPECT_EQ(o->scanAll, c.all);
+    EXPECT_EQ(o->plotFile, c.plot);
+    EXPECT_EQ(o->force, c.force);
+  }
+}
+
 TEST(Options, Refused) {
   const std::vector<std::pair<std::vector<const char*>, std::string>> cases = {
       {{"--frobnicate"}, "unknown option '--frobnicate'"},
@@ -90,10 +117,15 @@ TEST(Options, Refused) {
       {{"--frobnicate", "--help"}, "unknown option '--frobnicate'"},
       {{"--record"}, "--record needs a file"},
       {{"--json", "--record="}, "--record needs a file"},
-      {{"--force", "--json"}, "--force is for --record"},
+      {{"--force", "--json"}, "--force is for --record and --plot"},
       {{"--drive"}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
       {{"--drive="}, "--drive needs a drive (HA:TARGET, or the drive's device)"},
       {{"--watch", "--record", "r.json"}, "--watch and --record cannot be used together"},
+      {{"--scan=some"}, "--scan takes no value but \"all\" (--scan=all)"},
+      {{"--scan", "all"}, "unexpected argument 'all'"},
+      {{"--plot", "p.svg"}, "--plot needs --scan"},
+      {{"--scan", "--plot"}, "--plot needs a file"},
+      {{"--scan", "--plot="}, "--plot needs a file"},
   };
   for (const auto& [words, message] : cases) {
     const auto parsed = Parse(words);

@@ -155,9 +155,48 @@ class Reader {
     return commands;
   }
 
+  SimSectors ReadSectors(const json& j, const std::string& where) const {
+    ExpectObject(j, where, {"count", "unreadable", "kbps", "data_file"});
+    SimSectors s;
+    if (!j.contains("count")) Fail(where, "\"count\" is missing");
+    s.count = Integer<std::uint32_t>(j["count"], where + ".count", 1, 0xFFFFFFFF);
+    if (j.contains("kbps")) s.kbps = Integer<std::uint32_t>(j["kbps"], where + ".kbps", 0, 100'000'000);
+    if (j.contains("data_file")) {
+      const std::string at = where + ".data_file";
+      if (!j["data_file"].is_string()) Fail(at, fmt::format("{} is not a text", Shown(j["data_file"])));
+      s.dataFile = j["data_file"].get<std::string>();
+      if (s.dataFile.empty()) Fail(at, "an empty name");
+      s.dataPath = std::filesystem::path(file_).parent_path() / std::filesystem::path(s.dataFile);
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(s.dataPath, ec))
+        Fail(at, fmt::format("{} is not a file that can be read", Shown(j["data_file"])));
+    }
+    if (j.contains("unreadable")) {
+      const json& list = j["unreadable"];
+      if (!list.is_array()) Fail(where + ".unreadable", "must be a list");
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string at = fmt::format("{}.unreadable[{}]", where, i);
+        ExpectObject(list[i], at, {"first", "last", "sense"});
+        for (const char* name : {"first", "last", "sense"})
+          if (!list[i].contains(name)) Fail(at, fmt::format("\"{}\" is missing", name));
+        SimSectors::Unreadable u;
+        u.first = Integer<std::uint32_t>(list[i]["first"], at + ".first", 0, 0xFFFFFFFF);
+        u.last = Integer<std::uint32_t>(list[i]["last"], at + ".last", 0, 0xFFFFFFFF);
+        u.sense = Hex(list[i]["sense"], at + ".sense");
+        if (u.last < u.first) Fail(at, fmt::format("last {} comes before first {}", u.last, u.first));
+        if (u.last >= s.count) Fail(at, fmt::format("last {} is past the {} sectors of \"count\"", u.last, s.count));
+        if (!s.unreadable.empty() && u.first <= s.unreadable.back().last)
+          Fail(at, fmt::format("first {} overlaps or comes before the range before it (last {})", u.first,
+                               s.unreadable.back().last));
+        s.unreadable.push_back(std::move(u));
+      }
+    }
+    return s;
+  }
+
   SimDevice ReadDevice(const json& j, const std::string& where) const {
     ExpectObject(j, where, {"target", "lun", "delay_us", "inquiry", "read_capacity", "read_disc_information", "read_atip",
-                            "commands"});
+                            "commands", "sectors"});
     SimDevice d;
     if (!j.contains("target")) Fail(where, "\"target\" is missing");
     d.target = Integer<std::uint8_t>(j["target"], where + ".target", 0, 255);
@@ -171,11 +210,12 @@ class Reader {
     reply("read_disc_information", d.read_disc_information);
     reply("read_atip", d.read_atip);
     if (j.contains("commands")) d.commands = ReadCommands(j["commands"], where + ".commands");
+    if (j.contains("sectors")) d.sectors = ReadSectors(j["sectors"], where + ".sectors");
     return d;
   }
 
   SimAdapter ReadAdapter(const json& j, const std::string& where) const {
-    ExpectObject(j, where, {"invalid", "identifier", "identifier_hex", "scsi_id", "devices"});
+    ExpectObject(j, where, {"invalid", "identifier", "identifier_hex", "scsi_id", "max_transfer", "devices"});
     SimAdapter a;
     if (j.contains("invalid")) a.invalid = Boolean(j["invalid"], where + ".invalid");
     if (j.contains("identifier") && j.contains("identifier_hex"))
@@ -189,6 +229,8 @@ class Reader {
     }
     for (std::size_t i = 0; i < id.size() && i < a.identifier.size(); ++i) a.identifier[i] = id[i];
     if (j.contains("scsi_id")) a.scsi_id = Integer<std::uint8_t>(j["scsi_id"], where + ".scsi_id", 0, 255);
+    if (j.contains("max_transfer"))
+      a.max_transfer = Integer<std::uint32_t>(j["max_transfer"], where + ".max_transfer", 0, 0xFFFFFFFF);
     if (j.contains("devices")) {
       const json& devices = j["devices"];
       if (!devices.is_array()) Fail(where + ".devices", "must be a list");
@@ -240,6 +282,15 @@ class Reader {
 };
 
 }  // namespace
+
+const SimSectors::Unreadable* SimSectors::FirstUnreadable(std::uint32_t lba, std::uint32_t n) const {
+  if (n == 0) return nullptr;
+  const std::uint64_t end = std::uint64_t{lba} + n;  // one past the last sector asked for
+  // The first range that ends at or after lba.
+  const auto it = std::lower_bound(unreadable.begin(), unreadable.end(), lba,
+                                   [](const Unreadable& u, std::uint32_t at) { return u.last < at; });
+  return it != unreadable.end() && it->first < end ? &*it : nullptr;
+}
 
 const Replies* SimDevice::CommandReplies(std::span<const std::uint8_t> cdb) const {
   const Replies* found = nullptr;

@@ -47,6 +47,31 @@ struct Replies {
   bool operator==(const Replies&) const = default;
 };
 
+// A disc's sectors, for READ(10) and READ(12): every sector below count
+// reads (zeros, or the bytes of dataFile at 2048 bytes a sector) except the
+// unreadable ranges, which answer their sense; a read that reaches one fails
+// as a whole, and one that reaches past count fails with ILLEGAL REQUEST,
+// LBA out of range. kbps above 0: a read takes the time that speed gives.
+struct SimSectors {
+  struct Unreadable {
+    std::uint32_t first = 0, last = 0;
+    std::vector<std::uint8_t> sense;  // empty: the read fails without sense
+    bool operator==(const Unreadable&) const = default;
+  };
+  std::uint32_t count = 0;
+  std::vector<Unreadable> unreadable;  // in order, apart, within count
+  std::uint32_t kbps = 0;
+  std::string dataFile;  // as given; empty: every sector reads as zeros
+  std::filesystem::path dataPath;  // dataFile as found from the bus file's folder
+  // The same disc, wherever its bus file lies.
+  bool operator==(const SimSectors& o) const {
+    return count == o.count && unreadable == o.unreadable && kbps == o.kbps && dataFile == o.dataFile;
+  }
+  // The sense of the first unreadable sector in [lba, lba + n); nullptr
+  // when all of them read.
+  const Unreadable* FirstUnreadable(std::uint32_t lba, std::uint32_t n) const;
+};
+
 struct SimDevice {
   std::uint8_t target = 0;
   std::uint8_t lun = 0;
@@ -58,6 +83,9 @@ struct SimDevice {
   // Every other command, by CDB prefix: a command gets the replies of the
   // longest key its CDB starts with. The four members above win over it.
   std::map<std::vector<std::uint8_t>, Replies> commands;
+  // READ(10) and READ(12) answered from a disc's sectors; READ CAPACITY too
+  // when read_capacity is not given.
+  std::optional<SimSectors> sectors;
   bool operator==(const SimDevice&) const = default;
   // The replies for a CDB from the commands map; nullptr when no key fits.
   const Replies* CommandReplies(std::span<const std::uint8_t> cdb) const;
@@ -67,6 +95,8 @@ struct SimAdapter {
   bool invalid = false;
   std::array<std::uint8_t, 16> identifier{};
   std::uint8_t scsi_id = 7;
+  // HA_Unique bytes 4-7 of the adapter inquiry: the most one command moves.
+  std::uint32_t max_transfer = 64 * 1024;
   std::vector<SimDevice> devices;
   bool operator==(const SimAdapter&) const = default;
 };

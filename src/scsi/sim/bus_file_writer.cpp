@@ -67,6 +67,17 @@ Json DeviceJson(const SimDevice& d) {
     for (const auto& [prefix, replies] : d.commands) commands[Hex(prefix)] = RepliesJson(replies);
     j["commands"] = std::move(commands);
   }
+  if (d.sectors) {
+    Json sectors = Json::object();
+    sectors["count"] = d.sectors->count;
+    Json unreadable = Json::array();
+    for (const auto& u : d.sectors->unreadable)
+      unreadable.push_back({{"first", u.first}, {"last", u.last}, {"sense", Hex(u.sense)}});
+    if (!unreadable.empty()) sectors["unreadable"] = std::move(unreadable);
+    if (d.sectors->kbps != 0) sectors["kbps"] = d.sectors->kbps;
+    if (!d.sectors->dataFile.empty()) sectors["data_file"] = d.sectors->dataFile;
+    j["sectors"] = std::move(sectors);
+  }
   return j;
 }
 
@@ -92,6 +103,7 @@ Json AdapterJson(const SimAdapter& a) {
   if (a.invalid) j["invalid"] = true;
   PutIdentifier(j, a.identifier);
   if (a.scsi_id != SimAdapter{}.scsi_id || !a.invalid) j["scsi_id"] = a.scsi_id;
+  if (a.max_transfer != SimAdapter{}.max_transfer) j["max_transfer"] = a.max_transfer;
   if (!a.devices.empty()) {
     Json devices = Json::array();
     for (const SimDevice& d : a.devices) devices.push_back(DeviceJson(d));

@@ -6,6 +6,7 @@
 
 #include "scsi/opcodes.h"
 #include "scsi/pending.h"
+#include "scsi/scsi_codes.h"
 
 namespace orvane::scsi {
 
@@ -22,6 +23,15 @@ CommandKind KindOf(const SRB_ExecSCSICmd& b) {
     case READ_TOC_PMA_ATIP: return (b.CDBByte[2] & 0x0F) == TOC_FORMAT_ATIP ? kReadAtip : kOther;
     default: return kOther;
   }
+}
+
+bool IsSectorRead(const SRB_ExecSCSICmd& b) {
+  return (b.CDBByte[0] == READ_10 && b.SRB_CDBLen >= 10) || (b.CDBByte[0] == READ_12 && b.SRB_CDBLen >= 12);
+}
+
+std::uint32_t Big32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
 // The bytes of after up to the last one that differs from before.
@@ -54,6 +64,9 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
       a.invalid = invalid;
       std::copy(std::begin(b.HA_Identifier), std::end(b.HA_Identifier), a.identifier.begin());
       a.scsiId = b.HA_SCSI_ID;
+      a.maxTransfer = static_cast<std::uint32_t>(b.HA_Unique[4]) | static_cast<std::uint32_t>(b.HA_Unique[5]) << 8 |
+                      static_cast<std::uint32_t>(b.HA_Unique[6]) << 16 |
+                      static_cast<std::uint32_t>(b.HA_Unique[7]) << 24;
       return result;
     }
     case SC_GET_DEV_TYPE: {
@@ -66,6 +79,12 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     }
     case SC_EXEC_SCSI_CMD: {
       auto& b = *static_cast<SRB_ExecSCSICmd*>(srb);
+      if (IsSectorRead(b)) {
+        const std::uint32_t result = aspi_.SendASPI32Command(srb);
+        WaitWhilePending(b.SRB_Status);
+        NoteSectorRead(b);
+        return result;
+      }
       // What the buffer and the sense area hold before the device answers.
       std::vector<std::uint8_t> dataBefore;
       if (b.SRB_BufPointer) dataBefore.assign(b.SRB_BufPointer, b.SRB_BufPointer + b.SRB_BufLen);
@@ -78,6 +97,22 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
     }
     default: return aspi_.SendASPI32Command(srb);
   }
+}
+
+void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
+  const std::uint32_t lba = Big32(b.CDBByte + 2);
+  const std::uint32_t n =
+      b.CDBByte[0] == READ_10 ? (static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8]) : Big32(b.CDBByte + 6);
+  DeviceSeen& device = devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}];
+  device.sectorsRead = true;
+  device.sectorsEnd = std::max(device.sectorsEnd, std::uint64_t{lba} + n);
+  // A block that fails is read again sector by sector; those reads place
+  // the failure.
+  if (b.SRB_Status == SS_COMP || n != 1) return;
+  std::vector<std::uint8_t> sense;
+  if ((b.SRB_TargStat & kStatusMask) == STATUS_CHKCOND)
+    sense.assign(b.SenseArea, b.SenseArea + std::min<std::size_t>(b.SRB_SenseLen, SENSE_LEN));
+  device.failedSectors[lba] = std::move(sense);
 }
 
 void RecordingManager::NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
@@ -142,6 +177,24 @@ bool RecordingManager::FileExists(std::string_view path) {
   return exists;
 }
 
+SimSectors RecordingManager::RecordedSectors(const DeviceSeen& seen) {
+  SimSectors s;
+  // The disc's size from the last READ CAPACITY it answered, else as far as
+  // it was read.
+  std::uint64_t count = seen.sectorsEnd;
+  for (const Reply& reply : seen.replies[kReadCapacity])
+    if (reply.kind == Reply::Kind::Data && reply.bytes.size() >= 4) count = std::uint64_t{Big32(reply.bytes.data())} + 1;
+  s.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(count, 1, 0xFFFFFFFF));
+  for (const auto& [lba, sense] : seen.failedSectors) {
+    if (lba >= s.count) break;
+    if (!s.unreadable.empty() && s.unreadable.back().last + 1 == lba && s.unreadable.back().sense == sense)
+      s.unreadable.back().last = lba;
+    else
+      s.unreadable.push_back({lba, lba, sense});
+  }
+  return s;
+}
+
 BusDescription RecordingManager::Recording() const {
   std::lock_guard lock(mutex_);
   BusDescription bus;
@@ -156,6 +209,7 @@ BusDescription RecordingManager::Recording() const {
     if (seen.invalid) continue;
     a.identifier = seen.identifier;
     a.scsi_id = seen.scsiId;
+    if (seen.maxTransfer != 0) a.max_transfer = seen.maxTransfer;
   }
   for (const auto& [address, seen] : devices_) {
     const auto [ha, target, lun] = address;
@@ -175,6 +229,7 @@ BusDescription RecordingManager::Recording() const {
     Replies* kinds[] = {&d.inquiry, &d.read_capacity, &d.read_disc_information, &d.read_atip};
     for (std::size_t k = 0; k < seen.replies.size(); ++k) *kinds[k] = replies(seen.replies[k]);
     for (const auto& [cdb, list] : seen.others) d.commands[cdb] = replies(list);
+    if (seen.sectorsRead) d.sectors = RecordedSectors(seen);
     bus.adapters[ha].devices.push_back(std::move(d));
   }
   return bus;

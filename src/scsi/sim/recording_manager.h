@@ -12,7 +12,10 @@
 //    (ATIP format) sent to a device, in order: the data the device sent, its
 //    sense bytes, or a failure without sense; every other command likewise,
 //    under its whole CDB (the bus file's "commands");
-//  - what the installation check asked of the platform and was told.
+//  - what the installation check asked of the platform and was told;
+//  - of the reads of a scan (READ(10), READ(12)) only the disc's size and
+//    the sectors that failed on their own, with their sense: the bus file's
+//    "sectors", not every sector read.
 //
 // An SC_EXEC_SCSI_CMD that the manager completes later, from another thread,
 // is waited for inside SendASPI32Command, and its outcome read only once the
@@ -40,6 +43,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <cstdint>
 #include <vector>
 
 #include "scsi/sim/bus_description.h"
@@ -71,14 +75,20 @@ class RecordingManager final : public Wnaspi32, public Win32 {
     bool invalid = false;
     std::array<std::uint8_t, 16> identifier{};
     std::uint8_t scsiId = 7;
+    std::uint32_t maxTransfer = 0;  // HA_Unique bytes 4-7; 0: not told
   };
   struct DeviceSeen {
     std::optional<bool> present;  // what the device type request said; unset: never asked
     std::array<std::vector<Reply>, 4> replies;  // by CommandKind
     std::map<std::vector<std::uint8_t>, std::vector<Reply>> others;  // by whole CDB
+    bool sectorsRead = false;  // READ(10) or READ(12) was sent
+    std::uint64_t sectorsEnd = 0;  // one past the highest sector asked for
+    std::map<std::uint32_t, std::vector<std::uint8_t>> failedSectors;  // single-sector reads that failed: their sense
   };
   using Address = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>;  // adapter, target, LUN
 
+  void NoteSectorRead(const SRB_ExecSCSICmd& b);
+  static SimSectors RecordedSectors(const DeviceSeen& seen);
   void NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
                    const std::array<std::uint8_t, sizeof SRB_ExecSCSICmd::SenseArea>& senseBefore);
 

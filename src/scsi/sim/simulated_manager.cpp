@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <chrono>
 #include <cstring>
 
@@ -17,6 +18,15 @@ namespace {
 const Reply kInvalidOpcode{Reply::Kind::Sense,
                            {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x20, 0x00}};
 
+
+// CHECK CONDITION, ILLEGAL REQUEST, ASC 21h: the read reaches past the disc.
+const Reply kOutOfRange{Reply::Kind::Sense,
+                        {0x70, 0x00, 0x05, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x21, 0x00}};
+
+std::uint32_t Big32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -75,6 +85,7 @@ std::uint8_t SimulatedManager::HaInquiry(SRB_HAInquiry& b) {
   const SimAdapter& a = bus_.adapters[b.SRB_HaId];
   b.HA_Count = static_cast<std::uint8_t>(bus_.adapters.size());
   b.HA_SCSI_ID = a.scsi_id;
+  for (int i = 0; i < 4; ++i) b.HA_Unique[4 + i] = static_cast<std::uint8_t>(a.max_transfer >> (8 * i));
   static constexpr char kManagerId[16] = {'O', 'R', 'V', 'A', 'N', 'E', ' ', 'S', 'I', 'M'};
   std::memcpy(b.HA_ManagerId, kManagerId, sizeof b.HA_ManagerId);
   std::memcpy(b.HA_Identifier, a.identifier.data(), sizeof b.HA_Identifier);
@@ -96,6 +107,26 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
   const SimDevice* d = nullptr;
   if (const std::uint8_t status = FindDevice(b.SRB_HaId, b.SRB_Target, b.SRB_Lun, d); !d) {
     return b.SRB_Status = status;
+  }
+  std::uint32_t sectorDelayUs = 0;
+  std::optional<Reply> sectorReply;
+  std::uint32_t lateUs = 0;
+  {
+    std::lock_guard lock(mutex_);
+    sectorReply = SectorReply(*d, b, sectorDelayUs);
+    if (sectorReply && lateMaxUs_ > 0) lateUs = std::uniform_int_distribution<std::uint32_t>(0, lateMaxUs_)(lateRandom_) + 1;
+  }
+  if (sectorReply) {
+    auto owned = std::make_shared<const Reply>(std::move(*sectorReply));
+    const std::uint32_t delay = lateUs > 0 ? lateUs : d->delay_us;
+    if (delay == 0) {
+      if (sectorDelayUs > 0) std::this_thread::sleep_for(std::chrono::microseconds(sectorDelayUs));
+      Complete(b, *owned);
+      return b.SRB_Status;
+    }
+    StoreStatus(b.SRB_Status, SS_PENDING);
+    Enqueue({&b, owned.get(), owned}, delay + sectorDelayUs);
+    return SS_PENDING;
   }
   const Replies* chosen = nullptr;
   switch (b.CDBByte[0]) {
@@ -128,8 +159,51 @@ std::uint8_t SimulatedManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
     return b.SRB_Status;
   }
   StoreStatus(b.SRB_Status, SS_PENDING);
-  Enqueue({&b, reply}, delay);
+  Enqueue({&b, reply, nullptr}, delay);
   return SS_PENDING;
+}
+
+std::optional<Reply> SimulatedManager::SectorReply(const SimDevice& d, const SRB_ExecSCSICmd& b,
+                                                   std::uint32_t& delayUs) {
+  if (!d.sectors) return std::nullopt;
+  const SimSectors& disc = *d.sectors;
+  const std::uint8_t op = b.CDBByte[0];
+  // READ CAPACITY from the sectors when the device has no answer of its own.
+  if (op == READ_CAPACITY && d.read_capacity.empty()) {
+    const std::uint32_t last = disc.count - 1;
+    return Reply{Reply::Kind::Data,
+                 {static_cast<std::uint8_t>(last >> 24), static_cast<std::uint8_t>(last >> 16),
+                  static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(last), 0x00, 0x00, 0x08, 0x00}};
+  }
+  std::uint32_t lba = 0, n = 0;
+  if (op == READ_10 && b.SRB_CDBLen >= 10) {
+    lba = Big32(b.CDBByte + 2);
+    n = static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8];
+  } else if (op == READ_12 && b.SRB_CDBLen >= 12) {
+    lba = Big32(b.CDBByte + 2);
+    n = Big32(b.CDBByte + 6);
+  } else {
+    return std::nullopt;
+  }
+  constexpr std::uint64_t kSector = 2048;
+  if (std::uint64_t{lba} + n > disc.count) return kOutOfRange;
+  if (const SimSectors::Unreadable* bad = disc.FirstUnreadable(lba, n)) {
+    if (bad->sense.empty()) return Reply{Reply::Kind::Error, {}};
+    return Reply{Reply::Kind::Sense, bad->sense};
+  }
+  // The bytes asked for, as far as the buffer holds them.
+  const std::uint64_t bytes = std::min<std::uint64_t>(n * kSector, b.SRB_BufLen);
+  Reply reply{Reply::Kind::Data, std::vector<std::uint8_t>(static_cast<std::size_t>(bytes))};
+  if (!disc.dataFile.empty() && bytes > 0) {
+    std::ifstream& image = images_[&d];
+    if (!image.is_open()) image.open(disc.dataPath, std::ios::binary);
+    image.clear();
+    image.seekg(static_cast<std::streamoff>(lba * kSector));
+    // Past the image's end the sectors read as zeros.
+    if (image) image.read(reinterpret_cast<char*>(reply.bytes.data()), static_cast<std::streamsize>(bytes));
+  }
+  if (disc.kbps > 0) delayUs = static_cast<std::uint32_t>(std::min<std::uint64_t>(n * kSector * 1000 / disc.kbps, 60'000'000));
+  return reply;
 }
 
 void SimulatedManager::Complete(SRB_ExecSCSICmd& b, const Reply& reply) {

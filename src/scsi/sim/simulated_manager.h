@@ -16,8 +16,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -64,6 +67,7 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   struct Job {
     SRB_ExecSCSICmd* srb;
     const Reply* reply;
+    std::shared_ptr<const Reply> owned;  // a reply made for this command alone
   };
   void Record(const std::uint8_t* begin, const std::uint8_t* end) {
     std::lock_guard lock(mutex_);
@@ -76,6 +80,9 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   std::uint8_t GetDevType(SRB_GDEVBlock& b);
   std::uint8_t ExecScsiCmd(SRB_ExecSCSICmd& b);
   static void Complete(SRB_ExecSCSICmd& srb, const Reply& reply);
+  // READ(10) or READ(12) from the device's sectors; nullopt for any other
+  // command, or a device without sectors. Under the mutex.
+  std::optional<Reply> SectorReply(const SimDevice& d, const SRB_ExecSCSICmd& b, std::uint32_t& delayUs);
   void Enqueue(Job job, std::uint32_t delayUs);
   void WorkerLoop();
 
@@ -85,6 +92,8 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   // How many commands each device has been sent of each kind, keyed by the
   // device's replies for that kind: the next one gets the reply after.
   std::map<const Replies*, std::size_t> served_;
+  // The image of each device that has a data file, opened on its first read.
+  std::map<const SimDevice*, std::ifstream> images_;
 
   std::uint32_t lateMaxUs_ = 0;
   std::mt19937 lateRandom_;

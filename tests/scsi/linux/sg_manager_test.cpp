@@ -155,6 +155,10 @@ TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(longName.HA_Identifier), 16), "a_driver_name_of");
   EXPECT_EQ(longName.HA_SCSI_ID, 7);
   EXPECT_EQ(longName.HA_Count, 5);
+  // The largest transfer it carries, in HA_Unique bytes 4-7: 64 KiB.
+  EXPECT_EQ(longName.HA_Unique[4] | longName.HA_Unique[5] << 8 | longName.HA_Unique[6] << 16 |
+                longName.HA_Unique[7] << 24,
+            65536);
 
   const SRB_HAInquiry spi = HaInquiry(*sg, 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(spi.HA_Identifier)), "ahc");
@@ -398,6 +402,38 @@ TEST_F(SgManagerExec, DeviceGoneBeforeTheCommandEndsItAtOnce) {
   EXPECT_EQ(DevType(*manager, 0, 2), SS_NO_DEVICE);
   EXPECT_EQ(Run().RequestBlock().SRB_Status, SS_NO_DEVICE);
   EXPECT_TRUE(system->opened.empty());
+}
+
+// A read scan's block: READ(10) of 32 sectors, 64 KiB, carried whole in
+// both directions; a byte more is refused before the drive is asked.
+TEST_F(SgManagerExec, CarriesA64KiBRead) {
+  system->answers.push_back([](sg_io_hdr_t& h) {
+    for (unsigned i = 0; i < h.dxfer_len; ++i) static_cast<std::uint8_t*>(h.dxferp)[i] = static_cast<std::uint8_t>(i * 7);
+    return 0;
+  });
+  std::vector<std::uint8_t> buffer(65536 + 16, 0xAA);
+  SRB_ExecSCSICmd b{};
+  b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  b.SRB_Flags = SRB_DIR_IN;
+  b.SRB_Target = 2;
+  b.SRB_BufLen = 65536;
+  b.SRB_BufPointer = buffer.data();
+  b.SRB_SenseLen = SENSE_LEN;
+  b.SRB_CDBLen = 10;
+  const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0};
+  std::copy(std::begin(read10), std::end(read10), b.CDBByte);
+  SendAndWait(*manager, b);
+  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  ASSERT_EQ(system->headers.size(), 1u);
+  EXPECT_EQ(system->headers[0].dxfer_len, 65536u);
+  EXPECT_THAT(system->cdbs[0], ElementsAre(0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0));
+  for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i * 7)) << i;
+  for (std::size_t i = 65536; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
+
+  b.SRB_BufLen = 65537;
+  SendAndWait(*manager, b);
+  EXPECT_EQ(b.SRB_Status, SS_INVALID_SRB);
+  EXPECT_EQ(system->headers.size(), 1u);
 }
 
 TEST_F(SgManagerExec, RefusesWhatItCannotCarry) {

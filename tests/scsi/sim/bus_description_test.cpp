@@ -10,6 +10,8 @@
 
 #include "scsi/aspi.h"
 #include "scsi/discovery.h"
+#include "scsi/sense.h"
+#include "scsi/sim/bus_file_writer.h"
 #include "scsi/sim/simulated_manager.h"
 
 namespace orvane::scsi {
@@ -158,6 +160,110 @@ TEST(BusDescription, CommandKeysAsLongAsTheirCdb) {
 
 // A list of replies answers the commands of its kind in turn, and its last
 // reply repeats; each kind and each device keeps its own count.
+// A disc's sectors: read and written back, refused with their place named
+// where a range runs past the count, overlaps, comes out of order or has a
+// sense that is not hex; and the reads the simulated drive answers.
+TEST(BusDescription, Sectors) {
+  const BusDescription bus = ParseBusDescription(R"({"adapters": [{"max_transfer": 8192, "devices": [{"target": 1,
+      "sectors": {"count": 100, "kbps": 1385, "unreadable": [
+        {"first": 10, "last": 12, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"},
+        {"first": 40, "last": 40, "sense": ""}]}}]}]})",
+                                                 "bus.json");
+  const SimDevice& d = bus.adapters[0].devices.at(0);
+  ASSERT_TRUE(d.sectors);
+  EXPECT_EQ(d.sectors->count, 100u);
+  EXPECT_EQ(d.sectors->kbps, 1385u);
+  EXPECT_EQ(bus.adapters[0].max_transfer, 8192u);
+  ASSERT_EQ(d.sectors->unreadable.size(), 2u);
+  EXPECT_EQ(d.sectors->FirstUnreadable(0, 10), nullptr);
+  EXPECT_EQ(d.sectors->FirstUnreadable(5, 10), &d.sectors->unreadable[0]);
+  EXPECT_EQ(d.sectors->FirstUnreadable(13, 27), nullptr);
+  EXPECT_EQ(d.sectors->FirstUnreadable(13, 28), &d.sectors->unreadable[1]);
+  EXPECT_EQ(ParseBusDescription(BusDescriptionJson(bus), "again.json"), bus);
+
+  struct Case {
+    const char* sectors;
+    const char* message;
+  };
+  const std::string at = "bus.json: adapters[0].devices[0].sectors";
+  const Case cases[] = {
+      {R"({"unreadable": []})", R"(: "count" is missing)"},
+      {R"({"count": 0})", ".count: 0 is not between 1 and 4294967295"},
+      {R"({"count": 10, "unreadable": [{"first": 8, "last": 10, "sense": "70"}]})",
+       ".unreadable[0]: last 10 is past the 10 sectors of \"count\""},
+      {R"({"count": 10, "unreadable": [{"first": 5, "last": 4, "sense": "70"}]})",
+       ".unreadable[0]: last 4 comes before first 5"},
+      {R"({"count": 10, "unreadable": [{"first": 2, "last": 4, "sense": "70"}, {"first": 4, "last": 5, "sense": "70"}]})",
+       ".unreadable[1]: first 4 overlaps or comes before the range before it (last 4)"},
+      {R"({"count": 10, "unreadable": [{"first": 6, "last": 7, "sense": "70"}, {"first": 1, "last": 2, "sense": "70"}]})",
+       ".unreadable[1]: first 1 overlaps or comes before the range before it (last 7)"},
+      {R"({"count": 10, "unreadable": [{"first": 1, "last": 1, "sense": "7g"}]})",
+       R"(.unreadable[0].sense: "7g" is not hex)"},
+      {R"({"count": 10, "unreadable": [{"first": 1, "last": 1}]})", R"(.unreadable[0]: "sense" is missing)"},
+      {R"({"count": 10, "data_file": "no-such-image.iso"})",
+       R"(.data_file: "no-such-image.iso" is not a file that can be read)"},
+      {R"({"count": 10, "speed": 4})", R"(: unknown member "speed")"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = std::string(R"({"adapters": [{"devices": [{"target": 1, "sectors": )") + c.sectors + "}]}]}";
+    try {
+      ParseBusDescription(json, "bus.json");
+      ADD_FAILURE() << "accepted " << c.sectors;
+    } catch (const BusFileError& e) {
+      EXPECT_EQ(e.what(), at + c.message);
+    }
+  }
+}
+
+// READ(10) and READ(12) inside the count answer the image's bytes (zeros
+// past its end); a block that reaches an unreadable sector fails with its
+// sense, one that reaches past the count with ILLEGAL REQUEST, ASC 21h; READ
+// CAPACITY answers from the count.
+TEST(SimulatedManager, ReadsSectors) {
+  const auto image = std::filesystem::temp_directory_path() / "orvane-sectors-image.bin";
+  {
+    std::ofstream out(image, std::ios::binary);
+    for (int i = 0; i < 2048 + 100; ++i) out.put(static_cast<char>(i % 251));
+  }
+  const std::string json = R"({"adapters": [{"devices": [{"target": 1, "sectors": {"count": 8, "data_file": ")" +
+                           image.filename().string() + R"(", "unreadable": [{"first": 5, "last": 5,
+      "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}]}]})";
+  SimulatedManager sim(ParseBusDescription(json, (image.parent_path() / "bus.json").string()));
+  const auto read = [&](std::vector<std::uint8_t> cdb, std::uint32_t length, std::vector<std::uint8_t>& buffer) {
+    buffer.assign(length, 0xEE);
+    SRB_ExecSCSICmd b{};
+    b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+    b.SRB_Flags = SRB_DIR_IN;
+    b.SRB_Target = 1;
+    b.SRB_BufLen = length;
+    b.SRB_BufPointer = buffer.data();
+    b.SRB_SenseLen = SENSE_LEN;
+    b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
+    std::copy(cdb.begin(), cdb.end(), b.CDBByte);
+    SendAndWait(sim, b);
+    return b;
+  };
+  std::vector<std::uint8_t> buffer;
+  auto b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 4096, buffer);
+  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  EXPECT_EQ(buffer[0], 0);
+  EXPECT_EQ(buffer[2048 + 99], (2048 + 99) % 251);
+  EXPECT_EQ(buffer[2048 + 100], 0);  // past the image
+  b = read({0xA8, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0}, 4096, buffer);
+  EXPECT_EQ(b.SRB_Status, SS_ERR);
+  EXPECT_EQ(SenseOf(b), (Sense{0x03, 0x11, 0x00}));
+  b = read({0x28, 0, 0, 0, 0, 6, 0, 0, 3, 0}, 6144, buffer);
+  EXPECT_EQ(b.SRB_Status, SS_ERR);
+  EXPECT_EQ(SenseOf(b), (Sense{0x05, 0x21, 0x00}));
+  b = read({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, buffer);
+  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0, 0, 7, 0, 0, 8, 0}));
+  // A transfer shorter than the sectors asked for fills only the buffer.
+  b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 100, buffer);
+  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  std::filesystem::remove(image);
+}
+
 TEST(BusDescription, RepliesInSequence) {
   SimulatedManager sim(ParseBusDescription(R"({"adapters": [{"devices": [
       {"target": 0, "read_capacity": [{"sense": "70 00 06"}, {"status": "error"}, {"data": "01"}],

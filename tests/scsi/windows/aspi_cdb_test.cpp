@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/scan.h"
 #include "scsi/aspi.h"
 #include "scsi/windows/aspi_library.h"
 
@@ -22,16 +23,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // A drive whose every DVD command answers with data only when the CDB is
-// exactly as sent; a CDB one byte longer or shorter gets ILLEGAL REQUEST.
+// whole; a CDB cut short gets ILLEGAL REQUEST.
 constexpr const char* kBus = R"({"adapters": [{"devices": [{"target": 0, "inquiry": {"data": "05"}, "commands": {
   "ad 00 00 00 00 00 00 11 00 24":          {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
   "ad 00 00 00 00 00 00 11 00 24 00 00":    {"data": "00 22 00 00 a1 0f"},
-  "ad 00 00 00 00 00 00 11 00 24 00 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
   "ac 00 00 00 00 00 00 00 00 10 03 00":    {"data": "00 00 00 24 00 00"},
-  "ac 00 00 00 00 00 00 00 00 10 03 00 00": {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"},
-  "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"},
-  "46 01 00 00 00 00 00 00 08 00 00":       {"sense": "70 00 05 00 00 00 00 0a 00 00 00 00 24 00"}
-}}]}]})";
+  "46 01 00 00 00 00 00 00 08 00":          {"data": "00 00 00 04 00 00 00 1b"}
+}},
+  {"target": 1, "sectors": {"count": 100, "unreadable": [{"first": 50, "last": 50, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}
+]}]})";
 
 // A Unix path of the build, as Wine's drive Z: shows it.
 std::string WinePath(std::string path) {
@@ -64,10 +64,10 @@ TEST(AspiLibraryCdb, TenAndTwelveByteCdbsReachTheLibraryWhole) {
       {"READ DISC STRUCTURE, ADIP", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 12, {0x00, 0x22, 0, 0, 0xA1, 0x0F}},
       {"GET PERFORMANCE", {0xAC, 0, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x03, 0}, 12, {0, 0, 0, 0x24, 0, 0}},
       {"GET CONFIGURATION", {0x46, 0x01, 0, 0, 0, 0, 0, 0, 0x08, 0}, 10, {0, 0, 0, 4, 0, 0, 0, 0x1B}},
-      // The bus tells the lengths apart: the same bytes said to be 10 or 13
-      // long meet ILLEGAL REQUEST.
+      // The bus tells a CDB cut short apart: the same bytes said to be 10
+      // long meet ILLEGAL REQUEST. (A key longer than its operation code's
+      // CDB is refused by the bus file, so one padded out is not played.)
       {"READ DISC STRUCTURE given as 10 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0}, 10, {}},
-      {"READ DISC STRUCTURE given as 13 bytes", {0xAD, 0, 0, 0, 0, 0, 0, 0x11, 0, 0x24, 0, 0, 0}, 13, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -85,6 +85,21 @@ TEST(AspiLibraryCdb, TenAndTwelveByteCdbsReachTheLibraryWhole) {
     EXPECT_EQ(b.SRB_CDBLen, c.cdbLength);
     EXPECT_THAT(std::vector(b.CDBByte, b.CDBByte + c.cdb.size()), ::testing::ElementsAreArray(c.cdb));
   }
+}
+
+// A read scan through the installed library: its 64 KiB blocks and single
+// sectors reach the library and come back, and the failure is where the
+// bus puts it.
+TEST(AspiLibraryCdb, AReadScanGoesThroughTheLibrary) {
+  auto library = LibraryOnTheBus();
+  ASSERT_NE(library, nullptr);
+  ASSERT_EQ(library->GetASPI32SupportInfo() & 0xFF, 1u);
+  const scan::ScanOutcome outcome = scan::ScanDisc(*library, 0, 1, {});
+  ASSERT_TRUE(outcome.result) << outcome.whyNot;
+  EXPECT_EQ(outcome.result->readable, 84u);
+  ASSERT_EQ(outcome.result->unreadable.size(), 1u);
+  EXPECT_EQ(outcome.result->unreadable[0].first, 50u);
+  EXPECT_EQ(scan::SenseText(outcome.result->unreadable[0].sense), "03/11/00");
 }
 
 }  // namespace

@@ -339,6 +339,41 @@ TEST_F(SptiManagerExec, CarriesTenAndTwelveByteCdbsWhole) {
   }
 }
 
+// A read scan's block: READ(10) of 32 sectors, 64 KiB, reaches the port
+// and comes back whole; a byte more is refused before the port is asked.
+TEST_F(SptiManagerExec, CarriesA64KiBRead) {
+  system.answers.push_back([](SptiPassThrough& r) {
+    for (std::uint32_t i = 0; i < r.dataLength; ++i) r.data[i] = static_cast<std::uint8_t>(i * 7);
+    return 0u;
+  });
+  std::vector<std::uint8_t> buffer(65536 + 16, 0xAA);
+  SRB_ExecSCSICmd b{};
+  b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  b.SRB_Flags = SRB_DIR_IN;
+  b.SRB_Target = 2;
+  b.SRB_BufLen = 65536;
+  b.SRB_BufPointer = buffer.data();
+  b.SRB_SenseLen = SENSE_LEN;
+  b.SRB_CDBLen = 10;
+  const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0};
+  std::copy(std::begin(read10), std::end(read10), b.CDBByte);
+  SendAndWait(manager, b);
+  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  ASSERT_EQ(system.requests.size(), 1u);
+  EXPECT_EQ(system.requests[0].dataLength, 65536u);
+  for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i * 7)) << i;
+  for (std::size_t i = 65536; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
+
+  b.SRB_BufLen = 65537;
+  SendAndWait(manager, b);
+  EXPECT_EQ(b.SRB_Status, SS_INVALID_SRB);
+  EXPECT_EQ(system.requests.size(), 1u);
+
+  const SRB_HAInquiry inquiry = HaInquiry(manager, 0);
+  EXPECT_EQ(inquiry.HA_Unique[4] | inquiry.HA_Unique[5] << 8 | inquiry.HA_Unique[6] << 16 | inquiry.HA_Unique[7] << 24,
+            65536);
+}
+
 TEST_F(SptiManagerExec, OutcomeMapping) {
   struct Case {
     const char* name;

@@ -1,0 +1,127 @@
+#include "report/scan_flow.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <random>
+#include <system_error>
+
+#include "report/scan_plot.h"
+#include "report/scan_progress.h"
+#include "report/scan_stop.h"
+#include "report/terminal.h"
+
+namespace orvane::report {
+
+namespace {
+
+std::chrono::nanoseconds SteadyNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+// A name of our own beside path that does not exist yet.
+std::optional<std::filesystem::path> FreeNameBeside(const std::filesystem::path& path) {
+  std::random_device random;
+  std::error_code ec;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::filesystem::path part = path;
+    part += fmt::format(".{:08x}.part", random());
+    if (!std::filesystem::exists(part, ec)) return part;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text, bool replace) {
+  std::error_code ec;
+  if (!replace && std::filesystem::exists(path, ec)) return "already exists (--force replaces it)";
+  const auto part = FreeNameBeside(path);
+  if (!part) return "no free name for the file being written";
+  errno = 0;
+  std::FILE* file = std::fopen(part->string().c_str(), "wb");
+  if (!file) return std::generic_category().message(errno);
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int saved = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    std::filesystem::remove(*part, ec);
+    return std::generic_category().message(written ? errno : saved);
+  }
+  if (!replace && std::filesystem::exists(path, ec)) {
+    std::filesystem::remove(*part, ec);
+    return "already exists (--force replaces it)";
+  }
+  std::filesystem::rename(*part, path, ec);
+  if (ec) {
+    const std::string why = ec.message();
+    std::filesystem::remove(*part, ec);
+    return why;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ScanFlow::Check() const {
+  if (options_.plotFile.empty()) return std::nullopt;
+  const std::filesystem::path plot(options_.plotFile);
+  std::error_code ec;
+  if (std::filesystem::is_directory(plot, ec)) return options_.plotFile + ": is a folder";
+  if (!options_.force && std::filesystem::exists(plot, ec))
+    return options_.plotFile + ": already exists (--force replaces it)";
+  // Its folder takes a file: one is made there and taken away again.
+  const auto probe = FreeNameBeside(plot);
+  if (!probe) return options_.plotFile + ": cannot be written (no free name beside it)";
+  errno = 0;
+  std::FILE* file = std::fopen(probe->string().c_str(), "wb");
+  if (!file) return options_.plotFile + ": cannot be written (" + std::generic_category().message(errno) + ")";
+  std::fclose(file);
+  std::filesystem::remove(*probe, ec);
+  return std::nullopt;
+}
+
+std::filesystem::path ScanFlow::PlotPath(const std::filesystem::path& file, bool several, int hostAdapter,
+                                         int targetId, const LocalTime& t) {
+  if (!several) return file;
+  std::filesystem::path out = file.parent_path();
+  out /= fmt::format("{}-{}-{}-{:04}{:02}{:02}-{:02}{:02}{:02}{}", file.stem().string(), hostAdapter, targetId, t.year,
+                     t.month, t.day, t.hour, t.minute, t.second, file.extension().string());
+  return out;
+}
+
+void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, StopSignals* stops) {
+  several_ = several;
+  ScanSettings settings;
+  settings.all = options_.scanAll;
+  settings.reader = &reader;
+  if (stops) {
+    settings.stopRequested = [stops] { return stops->Requested(); };
+  } else {
+    InstallScanStop();
+    settings.stopRequested = [] { return ScanStopRequested(); };
+  }
+  if (StandardErrorIsTerminal()) {
+    auto line = std::make_shared<ScanProgressLine>(WriteToStandardError, SteadyNow);
+    settings.progress = [line](const DriveReport& drive, const scan::Progress& p) {
+      line->Update(drive.hostAdapter, drive.targetId, p);
+    };
+    settings.progressDone = [line] { line->Clear(); };
+  }
+  if (!options_.plotFile.empty()) settings.scanned = [this](const DriveReport& drive) { Plot(drive); };
+  session.EnableScan(std::move(settings));
+}
+
+void ScanFlow::Plot(const DriveReport& drive) {
+  if (!drive.scan) return;
+  const LocalTime now = LocalTimeOf(std::time(nullptr));
+  const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
+  if (const auto why = WriteWholeFile(path, ScanPlotSvg(drive), options_.force)) {
+    std::fprintf(stderr, "orvane-report: %s: %s\n", path.string().c_str(), why->c_str());
+    plotFailed_ = true;
+  }
+}
+
+}  // namespace orvane::report

@@ -1,0 +1,38 @@
+// A read scan as the report prints it: lines for a person after the INFO
+// report, and the "scan" object of each drive's JSON.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "scan/scan.h"
+
+namespace orvane::report {
+
+// 359775 -> "359,775".
+std::string Grouped(std::uint64_t n);
+// Whole seconds as "12s", "4m 12s", "1h 02m 03s".
+std::string DurationText(double seconds);
+// "12,344-12,351" or, for one sector, "12,344".
+std::string RangeText(std::uint32_t first, std::uint32_t last);
+
+// Scan - 359,775 sectors in 4m 12s, average 24.3x
+// Readable - 359,750
+// Unreadable - 8
+//   12,344-12,351 (03/11/00)
+// Skipped - 15
+// Run-out - 2
+// [Stopped at - 123,456 (why)]
+std::vector<std::string> ScanLines(const scan::ScanResult& scan);
+// The summary's first line without "Scan - ".
+std::string ScanSummary(const scan::ScanResult& scan);
+
+// {"sectors", "readable", "unreadable": [{"first", "last", "sense"}],
+//  "skipped": [{"first", "last"}], "run_out", "zones": [{"first", "last",
+//  "kbps"}], "seconds", "stopped_at"}; kB/s and seconds rounded to 0.1 and
+// 0.001.
+nlohmann::ordered_json ScanJson(const scan::ScanResult& scan);
+
+}  // namespace orvane::report

@@ -1,0 +1,45 @@
+#include "report/scan_progress.h"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+#include "report/scan_output.h"
+
+namespace orvane::report {
+
+std::string ScanProgressText(int hostAdapter, int targetId, const scan::Progress& p) {
+  const unsigned percent = p.sectors == 0 ? 100 : static_cast<unsigned>(std::uint64_t{p.lba} * 100 / p.sectors);
+  std::string left = "--";
+  if (p.lba > 0 && p.lba <= p.sectors) {
+    const double seconds = std::chrono::duration<double>(p.elapsed).count();
+    left = DurationText(seconds * (p.sectors - p.lba) / p.lba);
+  }
+  return fmt::format("Scan [{}:{}]  {}%  LBA {}  {:.1f}x  {} unreadable  {} left", hostAdapter, targetId, percent,
+                     Grouped(p.lba), p.oneTimesKbps > 0 ? p.currentKbps / p.oneTimesKbps : 0.0,
+                     Grouped(p.unreadable), left);
+}
+
+ScanProgressLine::ScanProgressLine(Write write, Now now, std::chrono::nanoseconds interval)
+    : write_(std::move(write)), now_(std::move(now)), interval_(interval) {}
+
+void ScanProgressLine::Update(int hostAdapter, int targetId, const scan::Progress& p) {
+  const std::lock_guard lock(mutex_);
+  const auto now = now_();
+  if (shown_ > 0 && now - drawn_ < interval_) return;
+  const std::string text = ScanProgressText(hostAdapter, targetId, p);
+  // Blanks over what is left of a longer line before.
+  const std::size_t pad = shown_ > text.size() ? shown_ - text.size() : 0;
+  write_("\r" + text + std::string(pad, ' '));
+  shown_ = text.size() + pad;
+  drawn_ = now;
+}
+
+void ScanProgressLine::Clear() {
+  const std::lock_guard lock(mutex_);
+  if (shown_ == 0) return;
+  write_("\r" + std::string(shown_, ' ') + "\r");
+  shown_ = 0;
+}
+
+}  // namespace orvane::report

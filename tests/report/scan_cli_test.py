@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""orvane-report --scan and --plot, end to end on simulated drives.
+
+- The progress line: on a pseudo-terminal, standard error holds only the
+  line redrawn in place ("\\rScan [0:1]  N%  LBA ...") and blanked out at the
+  end; on a pipe nothing; standard output is the same report either way.
+- Ctrl+C (SIGINT): the first ends the scan, whose partial result is printed
+  with "stopped_at"; a second ends the program at once.
+- --plot: refused (status 2, nothing printed) without --scan, for a file that
+  exists (without --force) or cannot be written; the picture renders with a
+  real SVG renderer, with the unreadable sector red where its LBA lies; with
+  several drives one file per disc.
+
+Usage: scan_cli_test.py ORVANE-REPORT SCAN-BUS WORKDIR
+"""
+import json
+import os
+import pty
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+report, scan_bus, work = sys.argv[1], sys.argv[2], sys.argv[3]
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+failures = []
+
+
+def bus_with(kbps, path, late=False):
+    bus = json.load(open(scan_bus))
+    bus["adapters"][0]["devices"][0]["sectors"]["kbps"] = kbps
+    if late:
+        # Every command completes from the simulated manager's own thread,
+        # while the program waits: no signal can cut a read short.
+        bus["adapters"][0]["devices"][0]["delay_us"] = 100000
+    with open(path, "w") as f:
+        json.dump(bus, f)
+    return path
+
+
+def without_time(text):
+    return re.sub(r"sectors in [^,]*, average [0-9.]+x", "sectors in T, average Sx", text)
+
+
+def read_until(master, pattern, seen=b"", limit=60):
+    """Reads the terminal until pattern appears (or it closes); returns all read."""
+    end = time.monotonic() + limit
+    while not re.search(pattern, seen) and time.monotonic() < end:
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+    return seen
+
+
+def wait_taken(pid, sig, limit=30):
+    """Waits until no thread of pid has sig pending any more (Linux /proc)."""
+    bit = 1 << (sig - 1)
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        masks = []
+        try:
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as f:
+                    masks += [int(line.split()[1], 16) for line in f if line.startswith(("SigPnd:", "ShdPnd:"))]
+        except OSError:
+            return
+        if not any(m & bit for m in masks):
+            return
+        time.sleep(0.01)
+
+
+# 1. The progress line on a terminal, none on a pipe.
+quick = bus_with(8000, os.path.join(work, "quick.json"))
+plain = subprocess.run([report, "--bus", quick, "--scan"], capture_output=True)
+if plain.returncode != 0 or plain.stderr:
+    failures.append(f"pipe: status {plain.returncode}, stderr {plain.stderr!r}")
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--bus", quick, "--scan"], stdout=subprocess.PIPE, stderr=slave) as run:
+    os.close(slave)
+    seen = read_until(master, rb"(?!)")  # to the end
+    out = run.stdout.read()
+    status = run.wait()
+os.close(master)
+text = seen.decode()
+if status != 0 or without_time(out.decode()) != without_time(plain.stdout.decode()):
+    failures.append(f"terminal: status {status}, stdout differs")
+lines = re.findall(r"\rScan \[0:1\]  \d+%  LBA [0-9,]+  [0-9.]+x  \d+ unreadable  [^\r]* left *", text)
+if not lines or not re.fullmatch(r"(\rScan [^\r]*)+\r *\r", text):
+    failures.append(f"terminal: not a progress line redrawn and blanked out: {text!r}")
+elif len(text.split("\r")[-2]) != max(len(l) - 1 for l in lines):
+    failures.append("terminal: the blanking does not cover the longest line")
+
+# 2. Ctrl+C: the scan stops and its partial result is printed.
+slow = bus_with(200, os.path.join(work, "slow.json"))
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--bus", slow, "--scan", "--json"], stdout=subprocess.PIPE, stderr=slave) as run:
+    os.close(slave)
+    read_until(master, rb"Scan \[0:1\]")
+    run.send_signal(signal.SIGINT)
+    read_until(master, rb"(?!)")
+    out = run.stdout.read()
+    status = run.wait()
+os.close(master)
+try:
+    scan = json.loads(out)["drives"][0]["scan"]
+    if status != 0 or scan["stopped_at"] is None or scan["stopped_at"] >= scan["sectors"]:
+        failures.append(f"SIGINT: status {status}, stopped_at {scan['stopped_at']}")
+except (ValueError, KeyError, IndexError, TypeError) as e:
+    failures.append(f"SIGINT: no report ({e}): {out[:200]!r}")
+
+# 3. A second Ctrl+C ends the program at once: each read takes seconds here.
+crawl = bus_with(20, os.path.join(work, "crawl.json"), late=True)
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--bus", crawl, "--scan"], stdout=subprocess.PIPE, stderr=slave) as run:
+    os.close(slave)
+    read_until(master, rb"Scan \[0:1\]")
+    # The line is drawn after the first read; the second takes 3.4 s. The
+    # first Ctrl+C goes in well inside it (one between two reads would end
+    # the scan at once, before the second could arrive).
+    time.sleep(0.5)
+    run.send_signal(signal.SIGINT)
+    wait_taken(run.pid, signal.SIGINT)  # else the two may arrive as one
+    run.send_signal(signal.SIGINT)
+    read_until(master, rb"(?!)")
+    out = run.stdout.read()
+    status = run.wait()
+os.close(master)
+# Ended by the signal itself (the first alone ends with 0, as part 2 shows),
+# whether or not the stopped scan's report had gone out just before.
+if status != -signal.SIGINT:
+    failures.append(f"second SIGINT: status {status}, output {out[:100]!r}")
+
+# 4. --plot refusals, before anything is asked or printed.
+existing = os.path.join(work, "exists.svg")
+open(existing, "w").write("keep")
+for args, why in (
+    (["--plot", os.path.join(work, "a.svg")], "--plot needs --scan"),
+    (["--scan", "--plot", existing], "already exists"),
+    (["--scan", "--plot", os.path.join(work, "no-such-folder", "a.svg")], "cannot be written"),
+    (["--scan", "--plot", work], "is a folder"),
+):
+    run = subprocess.run([report, "--bus", scan_bus] + args, capture_output=True)
+    if run.returncode != 2 or run.stdout or why not in run.stderr.decode():
+        failures.append(f"{args}: status {run.returncode}, stdout {run.stdout[:80]!r}, stderr {run.stderr!r}")
+if open(existing).read() != "keep":
+    failures.append("an existing plot was replaced without --force")
+
+# 5. The picture, rendered: 960x540, the unreadable sector 1,000 of 4,661 red on the band.
+plot = os.path.join(work, "plot.svg")
+run = subprocess.run([report, "--bus", scan_bus, "--scan", "--plot", existing, "--force"], capture_output=True)
+if run.returncode != 0 or open(existing).read() == "keep":
+    failures.append(f"--force: status {run.returncode}, {run.stderr!r}")
+run = subprocess.run([report, "--bus", scan_bus, "--scan", "--plot", plot], capture_output=True)
+png = os.path.join(work, "plot.png")
+render = subprocess.run(["rsvg-convert", plot, "-o", png], capture_output=True)
+if run.returncode != 0 or render.returncode != 0:
+    failures.append(f"plot: status {run.returncode}, rsvg-convert {render.returncode} {render.stderr!r}")
+else:
+    def pixel(x, y):
+        got = subprocess.run(["convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:"], capture_output=True)
+        return got.stdout.decode().strip()
+
+    size = subprocess.run(["convert", png, "-format", "%w %h", "info:"], capture_output=True).stdout.decode()
+    x = round(80 + 860 * 1000.5 / 4661)
+    checks = [(size, "960 540"), (pixel(x, 455), "srgb(212,0,0)"), (pixel(700, 455), "srgb(232,243,232)"),
+              (pixel(940, 455), "srgb(144,144,144)"), (pixel(5, 5), "srgb(255,255,255)")]
+    for got, want in checks:
+        if got != want:
+            failures.append(f"plot: {got!r}, wanted {want!r}")
+
+# 6. Several drives: one picture per disc, named after the drive and the time.
+several = os.path.join(work, "several")
+os.makedirs(several)
+bus = json.load(open(scan_bus))
+second = dict(bus["adapters"][0]["devices"][0], target=2)
+bus["adapters"][0]["devices"].append(second)
+tower = os.path.join(work, "tower.json")
+json.dump(bus, open(tower, "w"))
+run = subprocess.run([report, "--bus", tower, "--scan", "--plot", os.path.join(several, "disc.svg")],
+                     capture_output=True)
+names = sorted(os.listdir(several))
+if run.returncode != 0 or len(names) != 2 or not all(re.fullmatch(r"disc-0-[12]-\d{8}-\d{6}\.svg", n) for n in names):
+    failures.append(f"several: status {run.returncode}, files {names}")
+
+# 7. --watch --scan: each disc's JSON line carries its scan, and its picture
+# is a file of its own.
+watched = os.path.join(work, "watched")
+os.makedirs(watched)
+with subprocess.Popen([report, "--bus", scan_bus, "--watch", "--json", "--scan", "--plot",
+                       os.path.join(watched, "disc.svg")], stdout=subprocess.PIPE, stderr=subprocess.PIPE) as run:
+    lines = [run.stdout.readline(), run.stdout.readline()]  # the listing, the first report
+    run.send_signal(signal.SIGTERM)
+    rest, err = run.communicate(timeout=60)
+    status = run.returncode
+try:
+    scan = json.loads(lines[1])["scan"]
+    if status != 0 or [u["first"] for u in scan["unreadable"]] != [1000, 3300] or scan["run_out"] != 2:
+        failures.append(f"watch: status {status}, scan {json.dumps(scan)[:200]}")
+except (ValueError, KeyError, TypeError) as e:
+    failures.append(f"watch: no scan in the report ({e}): {lines!r} {err!r}")
+names = os.listdir(watched)
+if len(names) != 1 or not re.fullmatch(r"disc-0-1-\d{8}-\d{6}\.svg", names[0]):
+    failures.append(f"watch: pictures {names}")
+
+for failure in failures:
+    print(failure, file=sys.stderr)
+sys.exit(1 if failures else 0)
