@@ -27,6 +27,14 @@ BusReport ReportSession::StartUp() {
   return out;
 }
 
+std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId) {
+  try {
+    return disc::ReadDriveCapabilities(session, hostAdapter, targetId);
+  } catch (const std::exception&) {
+    return std::nullopt;  // an address the commands cannot carry: nothing more to learn
+  }
+}
+
 DriveReport ReportSession::Info(int index) {
   form_.SelectDriveEntry(index);
   DriveReport drive;
@@ -44,14 +52,8 @@ DriveReport ReportSession::Info(int index) {
   drive.report = form_.report;
   drive.medium = program_.medium;
   drive.drive = program_.drive;
-  if (drive.error && index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size()) {
-    // INFO ended before it asked the drive; the report asks it all the same.
-    try {
-      drive.drive = disc::ReadDriveCapabilities(program_.disc, drive.hostAdapter, drive.targetId);
-    } catch (const std::exception&) {
-      // An address the commands cannot carry: nothing more to learn.
-    }
-  }
+  if (drive.error && index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size())
+    drive.drive = DriveAfterError(program_.disc, drive.hostAdapter, drive.targetId);
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();

@@ -120,6 +120,11 @@ class ReportSession {
   std::optional<ScanSettings> scan_;
 };
 
+// What the drive can do, asked on its own after an INFO that ended in an
+// error (INFO asks it last, so it never got that far); nullopt also when
+// the commands cannot be sent.
+std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId);
+
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
 
 // False for a report that met no disc it could read: READ CAPACITY (or READ
