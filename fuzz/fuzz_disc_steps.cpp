@@ -5,7 +5,10 @@
 //
 // Input: host adapter, target, the gauge's maximum before the command (4
 // bytes), then the READ CAPACITY, READ DISC INFORMATION and READ TOC/PMA/ATIP
-// replies (kind, length, bytes; see ByteReader::Reply).
+// replies (kind, length, bytes; see ByteReader::Reply), then the drive's
+// answers about itself: GET CONFIGURATION of every feature from feature 0,
+// GET CONFIGURATION from any other feature (each kind, a two-byte length up
+// to 1100, bytes), and MODE SENSE(10) of page 2Ah (a Reply).
 //
 // Invariants:
 //  - the commands go to the drive of the entry, in order, each step only
@@ -19,7 +22,12 @@
 //  - a short answer reports exactly as the same answer filled out with zeros
 //    (nothing of earlier memory shows through);
 //  - a second INFO on the same drive reports the same;
-//  - request memory is released on every path (LeakSanitizer).
+//  - request memory is released on every path (LeakSanitizer);
+//  - the drive's capabilities: asked after every INFO that raised no error,
+//    GET CONFIGURATION first from feature 0, then from ascending features,
+//    at most 16 times, MODE SENSE(10) once, each with its standard CDB and
+//    length; their lines end the report and are exactly those of what was
+//    kept, feature codes ascending, writes only where features were read.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -29,6 +37,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disc/drive_caps.h"
 #include "disc/manufacturer.h"
 #include "disc/steps.h"
 #include "fuzz_support.h"
@@ -47,15 +56,33 @@ struct Input {
   int targetId = 0;
   std::int32_t gaugeMax = 100;
   std::optional<scsi::Reply> capacity, discInfo, atip;
+  std::optional<scsi::Reply> featuresFirst, featuresLater, capabilities;
 };
+
+constexpr std::uint32_t kFeatureLength = disc::kFeatureListLength;
+constexpr std::uint32_t kPageLength = disc::kCapabilitiesLength;
+
+// A reply whose data may pass the 1000 bytes GET CONFIGURATION asks for.
+std::optional<scsi::Reply> LongReply(fuzz::ByteReader& in) {
+  const unsigned kind = in.Byte() % 5;
+  const std::size_t length = ((std::size_t{in.Byte()} << 8) | in.Byte()) % 1101;
+  std::vector<std::uint8_t> bytes = in.Bytes(length);
+  if (kind == 4) return std::nullopt;
+  return scsi::Reply{static_cast<scsi::Reply::Kind>(kind), std::move(bytes)};
+}
 
 struct Outcome {
   std::vector<std::string> report;
   std::int32_t gaugeMax = 0, gaugeProgress = 0;
   std::string error;
   std::vector<std::uint8_t> opcodes;
+  std::vector<unsigned> featureStarts;  // GET CONFIGURATION of every feature, in order
+  int modeSenses = 0;
+  std::optional<disc::DriveCapabilities> drive;
   bool operator==(const Outcome&) const = default;
 };
+
+std::vector<std::string> WithoutDriveLines(const Outcome& o);
 
 Outcome RunInfo(const Input& in, int times) {
   scsi::BusDescription bus;
@@ -65,6 +92,11 @@ Outcome RunInfo(const Input& in, int times) {
   drive.read_capacity = in.capacity;
   drive.read_disc_information = in.discInfo;
   drive.read_atip = in.atip;
+  // The first round and every later one answer apart, each the same every
+  // time, so that a second INFO meets the same drive.
+  if (in.featuresFirst) drive.commands[{0x46, 0x00, 0x00, 0x00}] = *in.featuresFirst;
+  if (in.featuresLater) drive.commands[{0x46, 0x00}] = *in.featuresLater;
+  if (in.capabilities) drive.commands[{0x5A}] = *in.capabilities;
   bus.adapters.back().devices.push_back(drive);
   scsi::SimulatedManager sim(std::move(bus));
   fuzz::PoisoningManager aspi(sim);
@@ -75,6 +107,8 @@ Outcome RunInfo(const Input& in, int times) {
   device.HostAdapter = static_cast<std::uint16_t>(in.hostAdapter);
   device.TargetId = static_cast<std::uint16_t>(in.targetId);
   device.DeviceType = 5;
+  // INFO takes the address from the scan's record of the selected entry.
+  program.cdromDrives.push_back(device);
   form.AddDriveEntry(app::DriveEntry(device));
   form.SelectDriveEntry(0);
   form.gauge.SetMaxValue(in.gaugeMax);
@@ -91,9 +125,34 @@ Outcome RunInfo(const Input& in, int times) {
     run.report = form.report;
     run.gaugeMax = form.gauge.MaxValue();
     run.gaugeProgress = form.gauge.Progress();
+    run.drive = program.drive;
+    const std::vector<std::string> discLines = WithoutDriveLines(run);
     for (const auto& block : sim.SentCommands()) {
       if (block.SRB_HaId != in.hostAdapter || block.SRB_Target != in.targetId)
         Violated("command sent to another drive");
+      // The drive's capability commands end INFO: nothing follows them.
+      const bool features = block.CDBByte[0] == 0x46 && block.CDBByte[1] == 0x00;
+      if (features || block.CDBByte[0] == 0x5A) {
+        if (!run.error.empty()) Violated("the drive asked after an error");
+        const unsigned start = block.CDBByte[2] * 256u + block.CDBByte[3];
+        const std::uint8_t expected[10] = {
+            block.CDBByte[0], block.CDBByte[1], features ? block.CDBByte[2] : std::uint8_t{0x2A},
+            features ? block.CDBByte[3] : std::uint8_t{0}, 0, 0, 0, features ? std::uint8_t{0x03} : std::uint8_t{0x01},
+            features ? std::uint8_t{0xE8} : std::uint8_t{0}, 0};
+        if (std::memcmp(block.CDBByte, expected, 10) != 0 || block.SRB_CDBLen != 10 ||
+            block.SRB_BufLen != (features ? kFeatureLength : kPageLength))
+          Violated("capability command not as issued");
+        if (features) {
+          if (run.modeSenses > 0) Violated("GET CONFIGURATION after MODE SENSE");
+          if (run.featureStarts.empty() ? start != 0 : start <= run.featureStarts.back())
+            Violated("starting features not ascending from 0");
+          run.featureStarts.push_back(start);
+        } else {
+          ++run.modeSenses;
+        }
+        continue;
+      }
+      if (!run.featureStarts.empty() || run.modeSenses > 0) Violated("a disc command after the drive's");
       // GET CONFIGURATION follows a refused CD command; this drive lacks it.
       const std::uint32_t expectedLength = block.CDBByte[0] == 0x25   ? 8
                                            : block.CDBByte[0] == 0x51 ? 66
@@ -104,13 +163,17 @@ Outcome RunInfo(const Input& in, int times) {
       // The media step asks this only after a CD command was refused as not
       // applicable, and the drive lacks it: the step writes nothing.
       if (block.CDBByte[0] == 0x46) {
-        if (form.report.empty() ||
-            (form.report.back() != "Request can't perform" && form.report.back() != "ATIP request can't perform"))
+        if (discLines.empty() ||
+            (discLines.back() != "Request can't perform" && discLines.back() != "ATIP request can't perform"))
           Violated("GET CONFIGURATION without a refused CD command");
         continue;
       }
       run.opcodes.push_back(block.CDBByte[0]);
     }
+    if (run.featureStarts.size() > static_cast<std::size_t>(disc::kMaxFeatureRounds))
+      Violated("more than 16 GET CONFIGURATION rounds");
+    if (run.error.empty() && (run.featureStarts.empty() || run.modeSenses != 1))
+      Violated("the drive was not asked once after INFO");
     if (i > 0 && !(run == out)) Violated("a second INFO reported otherwise");
     out = run;
   }
@@ -159,8 +222,40 @@ bool Numbered(std::string_view line, std::string_view prefix, int low, int high,
   return value >= low && value <= high;
 }
 
+// The drive's lines end the report: exactly those of what was kept, each of
+// a known form; returns the report without them.
+std::vector<std::string> WithoutDriveLines(const Outcome& o) {
+  std::vector<std::string> r = o.report;
+  if (!o.drive) return r;
+  const disc::DriveCapabilities& d = *o.drive;
+  for (std::size_t i = 1; i < d.features.size(); ++i)
+    if (d.features[i].code <= d.features[i - 1].code) Violated("feature codes not ascending");
+  if (d.features.empty() && (d.physicalInterface || d.loading || !d.profiles.empty() || !d.writes.empty() || d.serial ||
+                             d.firmwareDate))
+    Violated("feature values without features");
+  for (const auto& p : d.profiles)
+    if (p.name != disc::ProfileName(p.profile)) Violated("profile named otherwise than the media step names it");
+  const auto lines = disc::DriveCapabilityLines(d);
+  if (lines.size() > r.size() || !std::equal(lines.begin(), lines.end(), r.end() - static_cast<std::ptrdiff_t>(lines.size())))
+    Violated("the drive's lines do not end the report");
+  static constexpr std::string_view kForms[] = {"Drive Interface - ", "Drive Loading - ", "Drive Buffer - ",
+                                                "Drive Profiles - ", "Drive Writes - ", "Drive Serial - ",
+                                                "Drive Firmware Date - "};
+  std::size_t form = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    while (form < std::size(kForms) && lines[i].rfind(kForms[form], 0) != 0) ++form;
+    if (form == std::size(kForms)) Violated("drive line of unknown form or order", lines[i]);
+    for (char c : lines[i])
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) Violated("unprintable drive line");
+    ++form;
+  }
+  if (!lines.empty() && !lines[0].empty()) Violated("the drive's lines begin with an empty line");
+  r.resize(r.size() - lines.size());
+  return r;
+}
+
 void CheckReport(const Outcome& o, std::int32_t gaugeMaxBefore, std::int32_t usedBlocks) {
-  const auto& r = o.report;
+  const std::vector<std::string> r = WithoutDriveLines(o);
   auto fail = [&](const char* what) {
     std::string all;
     for (const auto& line : r) all += "\n  \"" + line + "\"";
@@ -278,6 +373,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.capacity = in.Reply();
   input.discInfo = in.Reply();
   input.atip = in.Reply();
+  input.featuresFirst = LongReply(in);
+  input.featuresLater = LongReply(in);
+  input.capabilities = in.Reply();
 
   const Outcome asSent = RunInfo(input, 2);
   CheckReport(asSent, input.gaugeMax, UsedBlocksOf(input.capacity));
@@ -286,6 +384,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   padded.capacity = fuzz::ZeroPadded(input.capacity, 8);
   padded.discInfo = fuzz::ZeroPadded(input.discInfo, 66);
   padded.atip = fuzz::ZeroPadded(input.atip, 28);
+  padded.featuresFirst = fuzz::ZeroPadded(input.featuresFirst, kFeatureLength);
+  padded.featuresLater = fuzz::ZeroPadded(input.featuresLater, kFeatureLength);
+  padded.capabilities = fuzz::ZeroPadded(input.capabilities, kPageLength);
   if (!(RunInfo(padded, 1) == asSent)) Violated("a short answer reads otherwise than the same answer zero-filled");
   return 0;
 }

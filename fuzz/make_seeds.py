@@ -40,6 +40,61 @@ DISC_SEEDS = [
 ]
 
 
+# What the drive answers about itself after the disc steps: GET CONFIGURATION
+# from feature 0, from any later feature (a kind, a two-byte length, the
+# bytes) and MODE SENSE(10) of page 2Ah (a reply). QEMU's drives answer as
+# hw/scsi/scsi-disk.c and hw/ide/atapi.c build their answers.
+def long_reply(kind, b=b""):
+    return bytes([kind]) + len(b).to_bytes(2, "big") + b
+
+
+def feature(code, flags, body=b""):
+    return code.to_bytes(2, "big") + bytes([flags, len(body)]) + body
+
+
+def features(current, descriptors, cut=1000, length=None):
+    body = b"".join(descriptors)
+    n = 4 + len(body) if length is None else length
+    return (n.to_bytes(4, "big") + b"\0\0" + current.to_bytes(2, "big") + body)[:cut]
+
+
+def profile_list(profiles, current):
+    return feature(0, 0x03, b"".join(p.to_bytes(2, "big") + bytes([p == current, 0]) for p in profiles))
+
+
+def qemu_scsi_features(current):
+    return features(current, [profile_list([0x10, 0x08], current), feature(1, 0x0B, bytes([0, 0, 0, 1, 1, 0, 0, 0])),
+                              feature(3, 0x0B, bytes([0x39, 0, 0, 0]))])
+
+
+QEMU_SCSI_PAGE = reply(DATA, "00 1c 00 00 00 00 00 00 2a 14 3b 00 7f ff 2d 00 22 60 00 02 08 00 0b 00 00 00 0b 00 0b 00")
+QEMU_ATAPI_PAGE = reply(DATA, "00 1c 70 00 00 00 00 00 2a 14 3b 00 71 60 29 00 02 c0 00 02 02 00 02 c0 00 00 00 00 00 00")
+LONG_PAGE = reply(DATA, "00 3a 00 00 00 00 00 00 2a 32" + " 00" * 6 + " 21 13 01 00 08 00 21 13" + " 00" * 14 +
+                  " 00 05" + "".join(f" 00 00 {s >> 8:02x} {s & 255:02x}" for s in (8467, 7056, 5645, 2822, 1411)))
+WRITER = [profile_list([0x15, 0x2B, 0x1B, 0x1A, 0x14, 0x13, 0x12, 0x11, 0x10, 0x0A, 0x09, 0x08], 0x1B),
+          feature(1, 0x0B, bytes([0, 0, 0, 7, 1, 0, 0, 0])), feature(3, 0x0B, bytes([0x29, 0, 0, 0])),
+          feature(0x20, 0x04, bytes(12)), feature(0x2A, 0x04, b"\1\0\0\0"), feature(0x2B, 0x01, b"\1\0\0\0"),
+          feature(0x2D, 0x08, b"\x46\0\0\0"), feature(0x2F, 0x08, b"\x4e\0\0\0"),
+          feature(0x3B, 0x00, b"\1\0\0\0"), feature(0x41, 0x00, bytes(5) + b"\x0e" + bytes(7) + b"\x0e" + bytes(6)),
+          feature(0x108, 0x03, b"R8EJ6GAZ411245"), feature(0x10C, 0x03, b"20091104102630\0\0")] + \
+         [feature(0xFF00 + i, 0x03, bytes(124)) for i in range(8)]
+WRITER_LATER = [d for d in WRITER if int.from_bytes(d[:2], "big") >= 0xFF05]
+
+DISC_SEEDS += [
+    disc(0, 1, 100, CAP, APPENDABLE, WORKED_ATIP) + long_reply(DATA, qemu_scsi_features(0x08)) +
+    long_reply(DATA, qemu_scsi_features(0x08)) + QEMU_SCSI_PAGE,
+    disc(1, 0, 100, NOT_READY, APPENDABLE, WORKED_ATIP) + long_reply(DATA, features(0, [profile_list([0x10, 0x08], 0)])) +
+    long_reply(SENSE, bytes.fromhex("70 00 05 00 00 00 00 0a 00 00 00 00 24 00")) + QEMU_ATAPI_PAGE,
+    disc(3, 0, 100, CAP, APPENDABLE, ILLEGAL) + long_reply(DATA, features(0x1B, WRITER)) +
+    long_reply(DATA, features(0x1B, WRITER_LATER)) + LONG_PAGE,
+    disc(3, 1, 100, CAP, APPENDABLE, WORKED_ATIP) + long_reply(DATA, features(0x1B, WRITER)) +
+    long_reply(DATA, features(0x1B, WRITER)) + reply(LACKS),
+    disc(0, 2, 100, NOT_READY, APPENDABLE, WORKED_ATIP) +
+    long_reply(DATA, features(0, [feature(0, 0x03, bytes(250))], length=0xFFFFFFFF)) + long_reply(LACKS) +
+    reply(DATA, "00 08 00 00 00 00 00 08 2a 14"),
+]
+
+
 def inquiry(dtype, vendor, product, rev):
     b = bytearray(36)
     b[0] = dtype

@@ -45,6 +45,7 @@ bool InfoOutcome::DiscWasRead() const {
 
 InfoOutcome InfoCommand(Form& form, Program& program) {
   program.medium.reset();
+  program.drive.reset();
   form.ClearReport();
   form.SetGaugeProgress(0);
 
@@ -56,13 +57,17 @@ InfoOutcome InfoCommand(Form& form, Program& program) {
   const scsi::DiskDevices& drive = program.cdromDrives[static_cast<std::size_t>(selected)];
   const int hostAdapter = drive.HostAdapter, targetId = drive.TargetId;
 
-  // An error raised by a step leaves here at once: no media ID step then.
+  // An error raised by a step leaves here at once: no media ID step and no
+  // question to the drive then.
   using Step = InfoOutcome::Step;
   outcome = {Step::Capacity, disc::ReadCapacity(program.disc, form, hostAdapter, targetId)};
   if (outcome.result.read) outcome = {Step::DiscInfo, disc::ReadDiscInfo(program.disc, form, hostAdapter, targetId)};
   if (outcome.result.read) outcome = {Step::Atip, disc::ReadAtip(program.disc, form, hostAdapter, targetId)};
   if (outcome.RefusedAsNotApplicable())
     program.medium = disc::ReadMediaId(program.disc, form, hostAdapter, targetId);
+  program.drive = disc::ReadDriveCapabilities(program.disc, hostAdapter, targetId);
+  if (program.drive)
+    for (const auto& line : disc::DriveCapabilityLines(*program.drive)) form.AppendReportLine(line);
   return outcome;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "disc/drive_caps.h"
 #include "disc/media_id.h"
 #include "disc/steps.h"
 #include "scsi/discovery.h"
@@ -34,6 +35,9 @@ struct Program {
   // What the last INFO command read about a DVD or BD; nullopt when the
   // media ID step did not run or wrote nothing.
   std::optional<disc::Medium> medium;
+  // What the last INFO command read about the drive itself; nullopt when it
+  // ended in an error or the drive answered neither command.
+  std::optional<disc::DriveCapabilities> drive;
 };
 
 // " [ha:target]  name"
@@ -73,7 +77,7 @@ struct InfoOutcome {
   bool RefusedAsNotApplicable() const;
   // False when INFO met no disc it could read: READ CAPACITY or READ DISC
   // INFORMATION was answered NOT READY or UNIT ATTENTION, which is all the
-  // report then holds.
+  // disc steps then wrote.
   bool DiscWasRead() const;
   bool operator==(const InfoOutcome&) const = default;
 };
@@ -82,7 +86,9 @@ struct InfoOutcome {
 // selected drive's address from the scan's record of it and runs the three
 // disc steps, stopping at the first that fails. When the drive refused a CD
 // command as not applicable to the disc, the media ID step follows and its
-// result is kept in program.medium. Errors raised inside (the gauge's
+// result is kept in program.medium. Then, whatever the disc steps found, the
+// drive is asked what it can do: its lines follow everything else, and what
+// it answered is kept in program.drive. Errors raised inside (the gauge's
 // refusal, a range error) propagate to the caller, which shows them in the
 // error box.
 InfoOutcome InfoCommand(Form& form, Program& program);

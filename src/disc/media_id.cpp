@@ -55,13 +55,9 @@ constexpr std::size_t kFirstDescriptor = 8, kWriteSpeedAt = 12;
 constexpr std::uint32_t kDescriptorSize = 16;
 constexpr std::uint32_t kMaxDescriptors = 16;
 
-// A byte of the answer; past the end of a short one, 0.
-std::uint8_t At(std::span<const std::uint8_t> a, std::size_t at) { return at < a.size() ? a[at] : 0; }
-
-std::uint32_t Be32(std::span<const std::uint8_t> a, std::size_t at) {
-  return (std::uint32_t{At(a, at)} << 24) | (std::uint32_t{At(a, at + 1)} << 16) |
-         (std::uint32_t{At(a, at + 2)} << 8) | At(a, at + 3);
-}
+// A byte of the answer, and a 32-bit number; past the end of a short one, 0.
+constexpr auto At = ByteAt;
+constexpr auto Be32 = Be32At;
 
 // An ID field, bytes first to last: copied up to the first NUL, each byte as
 // the character of the same value, and the blanks that pad it to its width

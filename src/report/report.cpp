@@ -43,6 +43,15 @@ DriveReport ReportSession::Info(int index) {
   }
   drive.report = form_.report;
   drive.medium = program_.medium;
+  drive.drive = program_.drive;
+  if (drive.error && index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size()) {
+    // INFO ended before it asked the drive; the report asks it all the same.
+    try {
+      drive.drive = disc::ReadDriveCapabilities(program_.disc, drive.hostAdapter, drive.targetId);
+    } catch (const std::exception&) {
+      // An address the commands cannot carry: nothing more to learn.
+    }
+  }
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
@@ -176,6 +185,30 @@ nlohmann::ordered_json MediumJson(const std::optional<disc::Medium>& medium) {
   return out;
 }
 
+nlohmann::ordered_json CapabilitiesJson(const std::optional<disc::DriveCapabilities>& drive) {
+  if (!drive) return nullptr;
+  const disc::DriveCapabilities& c = *drive;
+  nlohmann::ordered_json out;
+  out["interface"] = OrNull(c.physicalInterface);
+  out["loading"] = OrNull(c.loading);
+  auto profiles = nlohmann::ordered_json::array();
+  for (const auto& p : c.profiles)
+    profiles.push_back({{"profile", p.profile}, {"name", p.name}, {"current", p.current}});
+  out["profiles"] = std::move(profiles);
+  out["writes"] = c.writes;
+  // Printable ASCII only: the same characters in UTF-8.
+  out["serial"] = OrNull(c.serial);
+  out["firmware_date"] = OrNull(c.firmwareDate);
+  out["buffer_kb"] = c.page ? OrNull(c.page->bufferKb) : nullptr;
+  out["max_read_kbps"] = c.page ? OrNull(c.page->maxReadKbps) : nullptr;
+  out["write_speeds_kbps"] = c.page ? c.page->writeSpeedsKbps : std::vector<unsigned>{};
+  auto features = nlohmann::ordered_json::array();
+  for (const auto& f : c.features)
+    features.push_back({{"code", f.code}, {"version", f.version}, {"persistent", f.persistent}, {"current", f.current}});
+  out["features"] = std::move(features);
+  return out;
+}
+
 nlohmann::ordered_json DriveJson(const DriveReport& d) {
   nlohmann::ordered_json drive;
   drive["entry"] = Latin1ToUtf8(d.entry);
@@ -185,6 +218,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["gauge"] = {{"max", d.gaugeMax}, {"progress", d.gaugeProgress}, {"percent", d.gaugePercent}};
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
+  drive["drive"] = CapabilitiesJson(d.drive);
   drive["scan"] = d.scan ? ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   return drive;

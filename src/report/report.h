@@ -13,6 +13,7 @@
 
 #include "app/handlers.h"
 #include "app/headless_form.h"
+#include "disc/drive_caps.h"
 #include "disc/media_id.h"
 #include "scan/scan.h"
 #include "scsi/discovery.h"
@@ -33,6 +34,9 @@ struct DriveReport {
   std::optional<std::string> error;  // what the error box would show
   std::optional<disc::Medium> medium;  // what the media ID step read, if it wrote anything
   app::InfoOutcome outcome;  // how INFO ended; its default when an error ended it
+  // What the drive said it can do: asked of every drive, after INFO or, when
+  // INFO ended in an error, on its own; nullopt when it answered neither command.
+  std::optional<disc::DriveCapabilities> drive;
   // --scan: the read scan made after INFO; nullopt without --scan, or when
   // there was nothing to scan (scanNote then says why).
   std::optional<scan::ScanResult> scan;

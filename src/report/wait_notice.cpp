@@ -25,6 +25,7 @@ std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
     case scsi::GET_CONFIGURATION: return "GET CONFIGURATION";
     case scsi::READ_DISC_STRUCTURE: return "READ DISC STRUCTURE";
     case scsi::GET_PERFORMANCE: return "GET PERFORMANCE";
+    case scsi::MODE_SENSE_10: return "MODE SENSE(10)";
     default: return fmt::format("command {:02X}h", block.CDBByte[0]);
   }
 }

@@ -12,12 +12,16 @@ inline constexpr std::uint8_t READ_10 = 0x28;
 inline constexpr std::uint8_t READ_12 = 0xA8;
 inline constexpr std::uint8_t READ_TOC_PMA_ATIP = 0x43;
 inline constexpr std::uint8_t READ_DISC_INFORMATION = 0x51;
+inline constexpr std::uint8_t MODE_SENSE_10 = 0x5A;
 inline constexpr std::uint8_t GET_CONFIGURATION = 0x46;
 inline constexpr std::uint8_t GET_EVENT_STATUS_NOTIFICATION = 0x4A;
 inline constexpr std::uint8_t GET_PERFORMANCE = 0xAC;
 inline constexpr std::uint8_t READ_DISC_STRUCTURE = 0xAD;
 // READ TOC/PMA/ATIP format field (CDB byte 2, bits 3-0): the ATIP.
 inline constexpr std::uint8_t TOC_FORMAT_ATIP = 0x04;
+// MODE SENSE page code (CDB byte 2, bits 5-0): MM capabilities and
+// mechanical status.
+inline constexpr std::uint8_t MODE_PAGE_CAPABILITIES = 0x2A;
 // GET PERFORMANCE type field (CDB byte 10): write speed descriptors.
 inline constexpr std::uint8_t PERFORMANCE_TYPE_WRITE_SPEED = 0x03;
 

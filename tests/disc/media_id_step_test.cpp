@@ -81,6 +81,7 @@ struct Rig {
     const auto sent = sim->SentCommands();
     for (std::size_t i = 3; i < sent.size(); ++i) {
       const auto& c = sent[i];
+      if (testing::AsksDriveCapabilities(c)) continue;  // drive_caps_step_test.cpp
       out.push_back(c.CDBByte[0] == 0xAD ? fmt::format("ad/{:02x}/{:02x}", c.CDBByte[1], c.CDBByte[7])
                                          : fmt::format("{:02x}", c.CDBByte[0]));
     }
@@ -213,7 +214,7 @@ TEST(MediaIdStep, FindsTheIdWhereEachFamilyKeepsIt) {
 TEST(MediaIdStep, EveryCommandIsDataInAtLunZeroWithTheIssuedLengths) {
   Rig rig(Bus({Configuration(0x10), DvdPhysicalFormat(0x01, 1), {}, {}, {}, {}}));
   const auto sent = rig.sim->SentCommands();
-  ASSERT_EQ(sent.size(), 8u);
+  ASSERT_EQ(sent.size(), 10u);  // the CD steps, the media ID step, then the drive's two commands
   const std::pair<int, unsigned> expected[] = {{10, 8}, {12, 36}, {12, 36}, {12, 40}, {12, 264}};
   for (std::size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(sent[3 + i].SRB_CDBLen, expected[i].first) << i;
@@ -279,7 +280,9 @@ TEST(MediaIdStep, RunsOnlyWhenTheDriveRefusedACdCommand) {
     app::HeadlessForm form;
     app::StartUp(form, program);
     app::InfoCommand(form, program);
-    const bool sent46 = std::ranges::any_of(sim->SentCommands(), [](const auto& b) { return b.CDBByte[0] == 0x46; });
+    // The media ID step's GET CONFIGURATION, request type 1.
+    const bool sent46 = std::ranges::any_of(sim->SentCommands(),
+                                            [](const auto& b) { return b.CDBByte[0] == 0x46 && b.CDBByte[1] == 0x01; });
     EXPECT_EQ(sent46, c.runs) << c.capacity << c.discInfo << c.atip;
     EXPECT_EQ(program.medium.has_value(), c.runs);
     if (c.runs) {

@@ -59,9 +59,12 @@ struct Rig {
     }
     return "";
   }
+  // The disc steps' commands, without the drive's capability commands that
+  // end every INFO (drive_caps_step_test.cpp).
   std::vector<std::uint8_t> Opcodes() const {
     std::vector<std::uint8_t> out;
-    for (const auto& c : sim->SentCommands()) out.push_back(c.CDBByte[0]);
+    for (const auto& c : sim->SentCommands())
+      if (!testing::AsksDriveCapabilities(c)) out.push_back(c.CDBByte[0]);
     return out;
   }
   std::unique_ptr<scsi::SimulatedManager> sim;
@@ -277,7 +280,7 @@ TEST(InfoCommand, AddressesTheSelectedEntryIncludingTwoDigitAdapters) {
     rig.form.SelectDriveEntry(entry);
     rig.sim->ClearSent();
     rig.Info();
-    ASSERT_EQ(rig.sim->SentCommands().size(), 3u);
+    ASSERT_EQ(rig.sim->SentCommands().size(), 5u);  // the three steps, then GET CONFIGURATION and MODE SENSE
     for (const auto& c : rig.sim->SentCommands()) {
       EXPECT_EQ(c.SRB_HaId, entry == 0 ? 1 : 12);
       EXPECT_EQ(c.SRB_Target, entry == 0 ? 0 : 6);

@@ -24,6 +24,18 @@ The expected lines follow from what QEMU's emulated drives answer:
   command that needs a medium (READ CAPACITY), and then reads the disc.
 - A user outside the group 'cdrom' cannot open the drives' nodes: every
   INQUIRY fails, and the one hint names the first CD drive's sg node.
+- What the drive can do, asked at the end of every INFO (hw/ide/atapi.c and
+  hw/scsi/scsi-disk.c): the ATAPI drive answers GET CONFIGURATION with its
+  profile list alone (DVD-ROM, CD-ROM, the current one marked; none without
+  a disc) and the capabilities page in its short 14h form (a 512 KB buffer,
+  704 kB/s); the SCSI drive answers its 40 bytes (profile list, core with
+  interface SCSI, removable medium with a tray) whatever it is asked, and
+  its page (a 2048 KB buffer, 8800 kB/s). Neither writes anything. The
+  ATAPI drive takes no starting feature but 0, and is asked no other: its
+  list is short. MODE SENSE is no command the drive lets through while its
+  disc change is pending: right after the change it is answered UNIT
+  ATTENTION (no buffer then), and that takes the change, so the next INFO
+  reads the disc.
 """
 import json
 import re
@@ -105,6 +117,43 @@ SCSI_MEDIUM = {
     "write_speeds_kbps": [],
 }
 
+def profiles(current):
+    return [{"profile": 16, "name": "DVD-ROM", "current": current == 16},
+            {"profile": 8, "name": "CD-ROM", "current": current == 8}]
+
+
+def profiles_line(current):
+    names = {16: "DVD-ROM", 8: "CD-ROM"}
+    return "Drive Profiles - DVD-ROM, CD-ROM" + (f" (current: {names[current]})" if current else "")
+
+
+def atapi_drive(current, page=True):
+    """The ATAPI drive's "drive", and its lines."""
+    value = {"interface": None, "loading": None, "profiles": profiles(current), "writes": [], "serial": None,
+             "firmware_date": None, "buffer_kb": 512 if page else None, "max_read_kbps": 704 if page else None,
+             "write_speeds_kbps": [], "features": [{"code": 0, "version": 0, "persistent": True, "current": True}]}
+    lines = [""] + (["Drive Buffer - 512 KB"] if page else []) + [profiles_line(current), "Drive Writes - None"]
+    return value, lines
+
+
+def scsi_drive(current):
+    """The SCSI drive's "drive", and its lines."""
+    value = {"interface": "SCSI", "loading": "Tray", "profiles": profiles(current), "writes": [], "serial": None,
+             "firmware_date": None, "buffer_kb": 2048, "max_read_kbps": 8800, "write_speeds_kbps": [],
+             "features": [{"code": 0, "version": 0, "persistent": True, "current": True},
+                          {"code": 1, "version": 2, "persistent": True, "current": True},
+                          {"code": 3, "version": 2, "persistent": True, "current": True}]}
+    lines = ["", "Drive Interface - SCSI", "Drive Loading - Tray", "Drive Buffer - 2048 KB", profiles_line(current),
+             "Drive Writes - None"]
+    return value, lines
+
+
+ATAPI_CD_DRIVE, ATAPI_CD_LINES = atapi_drive(8)
+ATAPI_EMPTY_DRIVE, ATAPI_EMPTY_LINES = atapi_drive(0)
+ATAPI_CHANGED_DRIVE, ATAPI_CHANGED_LINES = atapi_drive(8, page=False)
+SCSI_CD_DRIVE, SCSI_CD_LINES = scsi_drive(8)
+SCSI_DVD_DRIVE, SCSI_DVD_LINES = scsi_drive(16)
+
 FULL = {"max": 100, "progress": 100, "percent": 100}
 CLEARED = {"max": 100, "progress": 0, "percent": 0}
 
@@ -112,7 +161,7 @@ ATAPI_ENTRY = "  QEMU     QEMU DVD-ROM     2.5+"
 SCSI_ENTRY = "  QEMU     QEMU CD-ROM      2.5+"
 
 
-def drive(ha, target, name, report, gauge, medium=None):
+def drive(ha, target, name, report, gauge, medium=None, caps=None):
     return {
         "entry": f" [{ha}:{target}]{name}",
         "host_adapter": ha,
@@ -121,6 +170,7 @@ def drive(ha, target, name, report, gauge, medium=None):
         "gauge": gauge,
         "error": None,
         "medium": medium,
+        "drive": caps,
         "scan": None,
     }
 
@@ -130,20 +180,23 @@ def bus(second_drive):
         "status_log": LISTING,
         "info_enabled": True,
         "drives": [
-            drive(0, 0, ATAPI_ENTRY, ATAPI_DISC, FULL),
+            drive(0, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE),
             second_drive,
-            drive(2, 2, SCSI_ENTRY, SCSI_DISC, FULL, SCSI_MEDIUM),
+            drive(2, 2, SCSI_ENTRY, SCSI_DISC + SCSI_CD_LINES, FULL, SCSI_MEDIUM, SCSI_CD_DRIVE),
         ],
     }
 
 
 EXPECTED = {
     # The second IDE channel's drive is empty.
-    "1": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"], CLEARED)), ""),
-    # The disc has gone in: NOT READY, UNIT ATTENTION, then the disc.
-    "2": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"], CLEARED)), ""),
-    "3": (bus(drive(1, 0, ATAPI_ENTRY, ["New Disk in Drive"], CLEARED)), ""),
-    "4": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC, FULL)), ""),
+    "1": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"] + ATAPI_EMPTY_LINES, CLEARED, caps=ATAPI_EMPTY_DRIVE)),
+          ""),
+    # The disc has gone in: NOT READY to READ CAPACITY, then UNIT ATTENTION
+    # to MODE SENSE, which takes the change; then the disc.
+    "2": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"] + ATAPI_CHANGED_LINES, CLEARED,
+                    caps=ATAPI_CHANGED_DRIVE)), ""),
+    "3": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE)), ""),
+    "4": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE)), ""),
     "5": (
         {"status_log": LISTING_WITHOUT_RIGHTS, "info_enabled": True, "drives": []},
         "orvane: cannot open /dev/sg0 (permission denied): add yourself to the group 'cdrom' "
@@ -163,7 +216,9 @@ EXPECTED = {
 WATCH_LISTING = LISTING[:-3] + ["   Device ID 0 , Typ 5=CD-ROM Device", "   Devicename: QEMU     QEMU CD-ROM      2.5+", ""] + LISTING[-2:]
 DVD_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - DVD-ROM", "Book Type - DVD-ROM", "Layers - 1"]
 DVD_MEDIUM = dict(SCSI_MEDIUM, profile=16, profile_name="DVD-ROM", book_type=0, layers=1)
-WATCH_DISCS = [(DVD_DISC, DVD_MEDIUM), (SCSI_DISC, SCSI_MEDIUM)] * 2 + [(DVD_DISC, DVD_MEDIUM)]
+WATCH_DISCS = [(DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE),
+               (SCSI_DISC + SCSI_CD_LINES, SCSI_MEDIUM, SCSI_CD_DRIVE)] * 2 + \
+              [(DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE)]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
@@ -191,12 +246,12 @@ def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4)):
     if adapters is None:
         adapters = (reports[0].get("host_adapter"), reports[-1].get("host_adapter")) if reports else (0, 0)
     times = []
-    for i, (actual, (report, medium)) in enumerate(zip(reports, WATCH_DISCS)):
+    for i, (actual, (report, medium, caps)) in enumerate(zip(reports, WATCH_DISCS)):
         times.append(actual.pop("time", ""))
         if not ISO_TIME.match(times[-1]):
             problems.append(f"report {i + 1}: time {times[-1]!r} is not ISO 8601 with its offset")
         # The last disc is reported after the drive came back.
-        expected = drive(adapters[i == len(WATCH_DISCS) - 1], 0, SCSI_ENTRY, report, FULL, medium)
+        expected = drive(adapters[i == len(WATCH_DISCS) - 1], 0, SCSI_ENTRY, report, FULL, medium, caps)
         problems += [f"report {i + 1}: {d}" for d in diff(expected, actual)]
     if times != sorted(times):
         problems.append(f"the reports' times go back: {times}")

@@ -1,6 +1,7 @@
-// The buses that were written before Orvane read DVD and BD media IDs give
-// the same report as they did then, except for "medium", which is null on
-// every drive: none of them answers GET CONFIGURATION. The references in
+// The buses that were written before Orvane read DVD and BD media IDs and
+// the drive's capabilities give the same report as they did then, except for
+// "medium" and "drive", which are null on every drive: none of them answers
+// GET CONFIGURATION or MODE SENSE. The references in
 // reports-before-media were printed by orvane-report --json of that time;
 // sample-bus.bus.json is the sample bus as it was then. "scan", added with
 // the read scan, is null on every drive too: the report makes none without
@@ -27,7 +28,7 @@ std::string Read(const std::string& path) {
   return text.str();
 }
 
-TEST(OldBuses, ReportAsBeforeWithANullMedium) {
+TEST(OldBuses, ReportAsBeforeWithANullMediumAndDrive) {
   const std::string before = ORVANE_REPORTS_BEFORE_MEDIA;
   const std::string buses = ORVANE_HARDENING_BUSES;
   const std::pair<std::string, std::string> cases[] = {
@@ -42,12 +43,11 @@ TEST(OldBuses, ReportAsBeforeWithANullMedium) {
     scsi::SimulatedManager sim(scsi::LoadBusFile(bus));
     auto now = nlohmann::json::parse(ToJson(RunReport(sim, sim)));
     for (auto& drive : now["drives"]) {
-      ASSERT_TRUE(drive.contains("medium"));
-      EXPECT_TRUE(drive["medium"].is_null()) << drive["entry"];
-      drive.erase("medium");
-      ASSERT_TRUE(drive.contains("scan"));
-      EXPECT_TRUE(drive["scan"].is_null()) << drive["entry"];
-      drive.erase("scan");
+      for (const char* member : {"medium", "drive", "scan"}) {
+        ASSERT_TRUE(drive.contains(member)) << member;
+        EXPECT_TRUE(drive[member].is_null()) << member << " " << drive["entry"];
+        drive.erase(member);
+      }
     }
     auto then = nlohmann::json::parse(Read(reference));
     // Read since then as its format says: descriptor-format sense keeps the

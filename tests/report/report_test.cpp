@@ -31,7 +31,10 @@ TEST(Report, JsonHasTheDocumentedShape) {
   EXPECT_TRUE(first["error"].is_null());
   // The gauge's maximum carries over to the empty drive, whose INFO stops at READ CAPACITY.
   const auto& empty = doc["drives"][2];
-  EXPECT_EQ(empty["report"], nlohmann::json::array({"Drive not ready"}));
+  EXPECT_EQ(empty["report"], nlohmann::json::array({"Drive not ready", "", "Drive Interface - SCSI",
+                                                    "Drive Loading - Tray", "Drive Buffer - 512 KB",
+                                                    "Drive Profiles - DVD-ROM, CD-RW, CD-R, CD-ROM",
+                                                    "Drive Writes - None"}));
   EXPECT_EQ(empty["gauge"], (nlohmann::json{{"max", 100}, {"progress", 0}, {"percent", 0}}));
   EXPECT_TRUE(first["medium"].is_null());
   const auto& dvdPlus = doc["drives"][4];
@@ -40,6 +43,32 @@ TEST(Report, JsonHasTheDocumentedShape) {
       "manufacturer": "Mitsubishi Chemical Corp.", "write_speeds_kbps": [22160, 11080, 5540]})"));
   EXPECT_EQ(doc["drives"][7]["medium"]["profile_name"], "CD-ROM");
   EXPECT_TRUE(doc["drives"][7]["medium"]["manufacturer_id"].is_null());
+
+  // What each drive can do, disc or none.
+  const auto& cdrw = doc["drives"][1]["drive"];
+  EXPECT_EQ(cdrw["interface"], "SCSI");
+  EXPECT_EQ(cdrw["loading"], "Tray");
+  EXPECT_EQ(cdrw["profiles"], nlohmann::json::parse(R"([{"profile": 10, "name": "CD-RW", "current": true},
+      {"profile": 9, "name": "CD-R", "current": false}, {"profile": 8, "name": "CD-ROM", "current": false}])"));
+  EXPECT_EQ(cdrw["writes"], nlohmann::json::array({"CD-R", "CD-RW"}));
+  EXPECT_EQ(cdrw["serial"], "C52A0193781");
+  EXPECT_EQ(cdrw["firmware_date"], "2003-06-11 15:47:00");
+  EXPECT_EQ(cdrw["buffer_kb"], 2048);
+  EXPECT_EQ(cdrw["max_read_kbps"], 8467);
+  EXPECT_EQ(cdrw["write_speeds_kbps"], nlohmann::json::array({8467, 7056, 5645, 2822}));
+  EXPECT_EQ(cdrw["features"][0], nlohmann::json::parse(R"({"code": 0, "version": 0, "persistent": true,
+      "current": true})"));
+  EXPECT_EQ(cdrw["features"].back(), nlohmann::json::parse(R"({"code": 268, "version": 0, "persistent": true,
+      "current": true})"));
+  // The old CD-R writer has no GET CONFIGURATION: its page alone.
+  EXPECT_EQ(doc["drives"][3]["drive"], nlohmann::json::parse(R"({"interface": null, "loading": null,
+      "profiles": [], "writes": [], "serial": null, "firmware_date": null, "buffer_kb": 1024,
+      "max_read_kbps": 8467, "write_speeds_kbps": [], "features": []})"));
+  std::vector<std::string> driveKeys;
+  const auto ordered = nlohmann::ordered_json::parse(ToJson(RunReport(sim, sim)));
+  for (const auto& [key, value] : ordered["drives"][1]["drive"].items()) driveKeys.push_back(key);
+  EXPECT_THAT(driveKeys, ElementsAre("interface", "loading", "profiles", "writes", "serial", "firmware_date",
+                                     "buffer_kb", "max_read_kbps", "write_speeds_kbps", "features"));
 }
 
 TEST(Report, InstallationCheckFailedLeavesNoDrives) {
@@ -81,6 +110,25 @@ TEST(Report, ErrorsAreRecordedPerDriveAndTheNextDriveStillRuns) {
   EXPECT_THAT(r.drives[1].report, ElementsAre("New Disk in Drive"));
   const auto doc = nlohmann::json::parse(ToJson(r));
   EXPECT_EQ(doc["drives"][0]["error"], "Value must be between 1 and 2147483647");
+  EXPECT_TRUE(doc["drives"][0]["drive"].is_null());  // neither drive answers the capability commands
+}
+
+// INFO that ends in the error box writes no drive lines, but the report asks
+// the drive all the same.
+TEST(Report, AsksTheDriveAfterAnError) {
+  auto sim = testing::SimBus(R"({"adapters": [{"devices": [
+      {"target": 0, "inquiry": {"data": "05"}, "read_capacity": {"data": "00 00 00 05"},
+       "read_disc_information": {"data": "00 20 01"},
+       "commands": {"46 00": {"data": "00 00 00 10 00 00 00 00 00 01 0b 08 00 00 00 08 01 00 00 00"},
+                    "5a 00 2a": {"data": "00 1c 00 00 00 00 00 00 2a 14 00 00 00 00 00 00 02 c0 00 02 02 00"}}}]}]})");
+  const BusReport r = RunReport(*sim, *sim);
+  ASSERT_EQ(r.drives.size(), 1u);
+  EXPECT_EQ(r.drives[0].error, "Value must be between 1 and 2147483647");
+  EXPECT_EQ(r.drives[0].report.back(), "Last Possible Start Time of Lead-out - 00m 00s 00f");
+  ASSERT_TRUE(r.drives[0].drive);
+  EXPECT_EQ(r.drives[0].drive->physicalInterface, "USB");
+  EXPECT_EQ(r.drives[0].drive->page->bufferKb, 512u);
+  EXPECT_EQ(nlohmann::json::parse(ToJson(r))["drives"][0]["drive"]["interface"], "USB");
 }
 
 TEST(Report, DeviceBytesAreLatin1InJsonAndEscapedControlsInText) {

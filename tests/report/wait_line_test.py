@@ -44,17 +44,19 @@ if status != 0 or out != plain.stdout:
     failures.append(f"with a terminal: status {status}, stdout differs: {out != plain.stdout}")
 text = seen.decode("utf-8")
 # The drives are asked at the same time: a line names every drive still
-# waiting, "Waiting for [0:1] (READ CAPACITY), [2:4] (INQUIRY)...".
-drive = r"\[\d+:\d+\] \([^)]*\)"
+# waiting, "Waiting for [0:1] (READ CAPACITY), [2:4] (INQUIRY)...". A
+# command's name may hold parentheses of its own: "MODE SENSE(10)".
+name = r"(?:[^()]|\([^()]*\))*"
+drive = r"\[\d+:\d+\] \(" + name + r"\)"
 pieces = re.findall(r"(Waiting for " + drive + r"(?:, " + drive + r")*\u2026)(\r *\r)", text)
 if "".join(a + b for a, b in pieces) != text:
     failures.append(f"stderr is not made of lines each blanked out: {text!r}")
 for line, blank in pieces:
     if len(blank) != len(line) + 2:
         failures.append(f"{line!r} blanked out by {len(blank) - 2} blanks")
-commands = {command for line, _ in pieces for command in re.findall(r"\(([^)]*)\)", line)}
+commands = {command for line, _ in pieces for command in re.findall(r"\[\d+:\d+\] \((" + name + r")\)", line)}
 for want in ("INQUIRY", "READ CAPACITY", "READ DISC INFORMATION", "READ TOC/PMA/ATIP",
-             "GET CONFIGURATION", "READ DISC STRUCTURE", "GET PERFORMANCE"):
+             "GET CONFIGURATION", "READ DISC STRUCTURE", "GET PERFORMANCE", "MODE SENSE(10)"):
     if want not in commands:
         failures.append(f"no line for {want}: {sorted(commands)}")
 

@@ -244,6 +244,8 @@ TEST(WaitNotice, NamesTheDriveAndTheCommand) {
       {2, 3, scsi::GET_CONFIGURATION, 0, "Waiting for [2:3] (GET CONFIGURATION)\u2026"},
       {2, 3, scsi::READ_DISC_STRUCTURE, 0, "Waiting for [2:3] (READ DISC STRUCTURE)\u2026"},
       {2, 3, scsi::GET_PERFORMANCE, 0, "Waiting for [2:3] (GET PERFORMANCE)\u2026"},
+      // The drive's capabilities: GET CONFIGURATION (above) and the mode page.
+      {2, 3, scsi::MODE_SENSE_10, 0, "Waiting for [2:3] (MODE SENSE(10))\u2026"},
       {0, 0, 0xBE, 0, "Waiting for [0:0] (command BEh)\u2026"},
   };
   for (const Case& c : cases) {

@@ -59,6 +59,7 @@ report::BusReport FromWindow(scsi::Wnaspi32& aspi, scsi::Win32& win, int rounds 
       d.gaugePercent = form.Gauge1->Percent();
       if (!lastError.empty()) d.error = lastError;
       d.medium = program.medium;  // what the window's INFO read of a DVD or BD
+      d.drive = program.drive;    // and of the drive itself
       out.drives.push_back(d);
     }
   }
@@ -88,6 +89,7 @@ void ExpectSame(const scsi::BusDescription& bus) {
     EXPECT_EQ(window.drives[i].gaugePercent, headless.drives[i].gaugePercent);
     EXPECT_EQ(window.drives[i].error, headless.drives[i].error);
     EXPECT_EQ(window.drives[i].medium, headless.drives[i].medium);
+    EXPECT_EQ(window.drives[i].drive, headless.drives[i].drive);
   }
   // And the JSON the tool prints is made from the same values.
   EXPECT_EQ(report::ToJson(window), report::ToJson(headless));

@@ -37,4 +37,11 @@ inline std::string InquiryHex(int type, std::string_view vendor, std::string_vie
   return hex;
 }
 
+// The commands that ask the drive what it can do (GET CONFIGURATION of every
+// feature, request type 0, and MODE SENSE(10)), sent at the end of every
+// INFO whatever the disc steps found; tests of the disc steps leave them out.
+inline bool AsksDriveCapabilities(const scsi::SRB_ExecSCSICmd& c) {
+  return (c.CDBByte[0] == 0x46 && (c.CDBByte[1] & 0x03) == 0) || c.CDBByte[0] == 0x5A;
+}
+
 }  // namespace orvane::testing

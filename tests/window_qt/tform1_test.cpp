@@ -418,7 +418,7 @@ TEST(TForm1, InfoAddressesTheSelectedDrive) {
   sim.ClearSent();
   form.Button1->click();
   const auto sent = sim.SentCommands();
-  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_EQ(sent.size(), 5u);  // the three CD steps, then GET CONFIGURATION and MODE SENSE(10)
   for (const auto& srb : sent) {
     EXPECT_EQ(srb.SRB_HaId, address.first);
     EXPECT_EQ(srb.SRB_Target, address.second);
@@ -505,7 +505,8 @@ TEST(TForm1, BusyCursorWhileTheHandlersWaitForTheDrive) {
 
   during.clear();
   form.Button1->click();
-  EXPECT_THAT(during, ElementsAre(Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor));
+  // The three CD steps and the drive's two commands.
+  EXPECT_THAT(during, ElementsAre(Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor, Qt::WaitCursor));
   EXPECT_EQ(OverrideCursor(), std::nullopt);
   EXPECT_TRUE(errors.empty());
 }

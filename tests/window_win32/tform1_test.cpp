@@ -138,7 +138,7 @@ TEST(TForm1, InfoAddressesTheSelectedDrive) {
   w.sim->ClearSent();
   d.ClickInfo();
   const auto sent = w.sim->SentCommands();
-  ASSERT_EQ(sent.size(), 3u);
+  ASSERT_EQ(sent.size(), 5u);  // the three CD steps, then GET CONFIGURATION and MODE SENSE(10)
   for (const auto& srb : sent) {
     EXPECT_EQ(srb.SRB_HaId, address.first);
     EXPECT_EQ(srb.SRB_Target, address.second);
@@ -354,7 +354,7 @@ TEST(TForm1, WaitCursorWhileTheHandlersWaitForTheDrive) {
   during.clear();
   const WindowDriver d(form.Handle());
   d.ClickInfo();
-  EXPECT_THAT(during, ElementsAre(true, true, true));
+  EXPECT_THAT(during, ElementsAre(true, true, true, true, true));  // the CD steps and the drive's two commands
   EXPECT_EQ(testing::CurrentCursor(), before);
   EXPECT_TRUE(errors.empty());
 }

@@ -20,6 +20,14 @@ bool DriveIsGone(std::uint32_t error) {
          error == kSptiErrorDeviceNotConnected || error == kSptiErrorNoSuchDevice;
 }
 
+// The drive is there and another program holds it (a burning program opens
+// it for itself): worth asking again. Any other failure is no verdict on
+// the drive either way and ends the command as it always did; Wine answers
+// for a drive that has left with errors outside the list above.
+bool DriveIsHeld(std::uint32_t error) {
+  return error == kSptiErrorSharingViolation || error == kSptiErrorLockViolation || error == kSptiErrorBusy;
+}
+
 }  // namespace
 
 namespace {
@@ -198,7 +206,7 @@ std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Devi
     // another program holds (a sharing violation) or one refused for now is
     // there all the same.
     if (DriveIsGone(error)) return SS_NO_DEVICE;
-    b.SRB_HaStat = HASTAT_TIMEOUT;
+    if (DriveIsHeld(error)) b.SRB_HaStat = HASTAT_TIMEOUT;
     return SS_ERR;
   }
 
@@ -223,7 +231,7 @@ std::uint8_t SptiManager::Execute(SRB_ExecSCSICmd& b, const Key& key, const Devi
     return SS_ABORTED;
   }
   if (error != kSptiErrorSuccess) {
-    b.SRB_HaStat = error == kSptiErrorSharingViolation ? HASTAT_TIMEOUT : HASTAT_PHASE_ERR;
+    if (DriveIsHeld(error)) b.SRB_HaStat = HASTAT_TIMEOUT;
     return SS_ERR;
   }
 

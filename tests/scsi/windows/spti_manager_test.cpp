@@ -391,9 +391,14 @@ TEST_F(SptiManagerExec, OutcomeMapping) {
       {"busy", 0, 0x08, 0, SS_ERR, 0},
       {"port timeout (STATUS_IO_TIMEOUT)", kSptiErrorSemTimeout, 0, 0, SS_ABORTED, 0, HASTAT_COMMAND_TIMEOUT},
       {"timeout", kSptiErrorTimeout, 0, 0, SS_ABORTED, 0, HASTAT_COMMAND_TIMEOUT},
-      {"device error", 1117, 0, 0, SS_ERR, 0, HASTAT_PHASE_ERR},
-      {"not ready", 21, 0, 0, SS_ERR, 0, HASTAT_PHASE_ERR},
+      // Any other failure: no answer, and no sign that the drive is held.
+      {"device error", 1117, 0, 0, SS_ERR, 0},
+      {"not ready", 21, 0, 0, SS_ERR, 0},
+      {"invalid function", 1, 0, 0, SS_ERR, 0},
+      // Held by another program: the host adapter says so, asked again.
       {"held by another program", kSptiErrorSharingViolation, 0, 0, SS_ERR, 0, HASTAT_TIMEOUT},
+      {"locked", kSptiErrorLockViolation, 0, 0, SS_ERR, 0, HASTAT_TIMEOUT},
+      {"busy", kSptiErrorBusy, 0, 0, SS_ERR, 0, HASTAT_TIMEOUT},
       // Only a device that no longer exists is gone.
       {"device not connected", kSptiErrorDeviceNotConnected, 0, 0, SS_NO_DEVICE, 0},
       {"file not found", kSptiErrorFileNotFound, 0, 0, SS_NO_DEVICE, 0},
