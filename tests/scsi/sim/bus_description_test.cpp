@@ -228,39 +228,43 @@ TEST(SimulatedManager, ReadsSectors) {
   const std::string json = R"({"adapters": [{"devices": [{"target": 1, "sectors": {"count": 8, "data_file": ")" +
                            image.filename().string() + R"(", "unreadable": [{"first": 5, "last": 5,
       "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}]}]})";
-  SimulatedManager sim(ParseBusDescription(json, (image.parent_path() / "bus.json").string()));
-  const auto read = [&](std::vector<std::uint8_t> cdb, std::uint32_t length, std::vector<std::uint8_t>& buffer) {
-    buffer.assign(length, 0xEE);
-    SRB_ExecSCSICmd b{};
-    b.SRB_Cmd = SC_EXEC_SCSI_CMD;
-    b.SRB_Flags = SRB_DIR_IN;
-    b.SRB_Target = 1;
-    b.SRB_BufLen = length;
-    b.SRB_BufPointer = buffer.data();
-    b.SRB_SenseLen = SENSE_LEN;
-    b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
-    std::copy(cdb.begin(), cdb.end(), b.CDBByte);
-    SendAndWait(sim, b);
-    return b;
-  };
-  std::vector<std::uint8_t> buffer;
-  auto b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 4096, buffer);
-  EXPECT_EQ(b.SRB_Status, SS_COMP);
-  EXPECT_EQ(buffer[0], 0);
-  EXPECT_EQ(buffer[2048 + 99], (2048 + 99) % 251);
-  EXPECT_EQ(buffer[2048 + 100], 0);  // past the image
-  b = read({0xA8, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0}, 4096, buffer);
-  EXPECT_EQ(b.SRB_Status, SS_ERR);
-  EXPECT_EQ(SenseOf(b), (Sense{0x03, 0x11, 0x00}));
-  b = read({0x28, 0, 0, 0, 0, 6, 0, 0, 3, 0}, 6144, buffer);
-  EXPECT_EQ(b.SRB_Status, SS_ERR);
-  EXPECT_EQ(SenseOf(b), (Sense{0x05, 0x21, 0x00}));
-  b = read({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, buffer);
-  EXPECT_EQ(b.SRB_Status, SS_COMP);
-  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0, 0, 7, 0, 0, 8, 0}));
-  // A transfer shorter than the sectors asked for fills only the buffer.
-  b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 100, buffer);
-  EXPECT_EQ(b.SRB_Status, SS_COMP);
+  // The manager keeps the image open while it lives: it goes before the
+  // file does (Windows removes no file that is open).
+  {
+    SimulatedManager sim(ParseBusDescription(json, (image.parent_path() / "bus.json").string()));
+    const auto read = [&](std::vector<std::uint8_t> cdb, std::uint32_t length, std::vector<std::uint8_t>& buffer) {
+      buffer.assign(length, 0xEE);
+      SRB_ExecSCSICmd b{};
+      b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+      b.SRB_Flags = SRB_DIR_IN;
+      b.SRB_Target = 1;
+      b.SRB_BufLen = length;
+      b.SRB_BufPointer = buffer.data();
+      b.SRB_SenseLen = SENSE_LEN;
+      b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
+      std::copy(cdb.begin(), cdb.end(), b.CDBByte);
+      SendAndWait(sim, b);
+      return b;
+    };
+    std::vector<std::uint8_t> buffer;
+    auto b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 4096, buffer);
+    EXPECT_EQ(b.SRB_Status, SS_COMP);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(buffer[2048 + 99], (2048 + 99) % 251);
+    EXPECT_EQ(buffer[2048 + 100], 0);  // past the image
+    b = read({0xA8, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0}, 4096, buffer);
+    EXPECT_EQ(b.SRB_Status, SS_ERR);
+    EXPECT_EQ(SenseOf(b), (Sense{0x03, 0x11, 0x00}));
+    b = read({0x28, 0, 0, 0, 0, 6, 0, 0, 3, 0}, 6144, buffer);
+    EXPECT_EQ(b.SRB_Status, SS_ERR);
+    EXPECT_EQ(SenseOf(b), (Sense{0x05, 0x21, 0x00}));
+    b = read({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, buffer);
+    EXPECT_EQ(b.SRB_Status, SS_COMP);
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0, 0, 0, 7, 0, 0, 8, 0}));
+    // A transfer shorter than the sectors asked for fills only the buffer.
+    b = read({0x28, 0, 0, 0, 0, 0, 0, 0, 2, 0}, 100, buffer);
+    EXPECT_EQ(b.SRB_Status, SS_COMP);
+  }
   std::filesystem::remove(image);
 }
 
