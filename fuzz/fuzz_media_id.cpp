@@ -23,6 +23,7 @@
 
 #include "app/handlers.h"
 #include "app/headless_form.h"
+#include "disc/drive_caps.h"
 #include "disc/media_id.h"
 #include "disc/media_manufacturer.h"
 #include "fuzz_support.h"
@@ -88,7 +89,15 @@ std::vector<std::string> RunInfo(const std::vector<std::optional<scsi::Reply>>& 
     app::InfoCommand(form, program);
     const auto cdEnd = std::find(form.report.begin(), form.report.end(), disc::kAtipRefusedLine);
     if (cdEnd == form.report.end()) Violated("the CD lines changed");
-    const std::vector<std::string> step(cdEnd + 1, form.report.end());
+    std::vector<std::string> step(cdEnd + 1, form.report.end());
+    // What the drive can do comes last, after the media step's lines (the
+    // drive's GET CONFIGURATION of every feature takes the "46" answer too).
+    if (program.drive) {
+      const std::vector<std::string> driveLines = disc::DriveCapabilityLines(*program.drive);
+      if (step.size() < driveLines.size() || !std::equal(driveLines.rbegin(), driveLines.rend(), step.rbegin()))
+        Violated("the drive's lines are not the last");
+      step.resize(step.size() - driveLines.size());
+    }
     CheckStepLines(step, program.medium);
     if (run == 0) first = step;
     else if (step != first) Violated("a second INFO reported otherwise");
