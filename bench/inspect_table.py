@@ -20,7 +20,7 @@ def parse(path):
                 drive = " ".join(words[2:])
             elif line.startswith("@@@ rc "):
                 rcs[words[2]] = int(words[3])
-            elif words[:1] == ["bench"] and len(words) == 6:
+            elif words[:1] == ["bench"] and len(words) >= 6:
                 name, rnd, ns, kb, rc = words[1], int(words[2]), int(words[3]), int(words[4]), int(words[5])
                 if rnd > 0:
                     runs.setdefault(name, []).append((ns, kb, rc))

@@ -37,7 +37,8 @@ source "$e2e/guest.sh"
 guest_prerequisites
 report="$build/src/report/orvane-report"
 timer="$build/bench/guest-time"
-for f in "$report" "$timer"; do
+floor="$build/bench/scan-floor"
+for f in "$report" "$timer" "$floor"; do
   [ -x "$f" ] || fail "$f is missing: build $build first"
 done
 
@@ -68,9 +69,11 @@ for word in $(cat /proc/cmdline); do
   case "$word" in bench.rounds=*) rounds="${word#bench.rounds=}" ;; esac
 done
 sr=""
+sg=""
 for dev in /sys/class/scsi_generic/sg*; do
   [ "$(cat "$dev/device/type")" = 5 ] || continue
   sr="/dev/$(ls "$dev/device/block")"
+  sg="/dev/${dev##*/}"
   break
 done
 echo "@@@ drive $sr" > $out
@@ -78,7 +81,8 @@ echo "@@@ scan" > $out
 /orvane-report --json --scan 2> /dev/null > $out
 echo "@@@ times" > $out
 /guest-time "$rounds" scan /orvane-report --scan , dd /bin/dd if="$sr" of=/dev/null bs=65536 , \
-  dd-direct /bin/dd if="$sr" of=/dev/null bs=65536 iflag=direct > $out
+  dd-direct /bin/dd if="$sr" of=/dev/null bs=65536 iflag=direct , \
+  report /orvane-report , floor-sg /scan-floor "$sg" , floor-sg-reserve /scan-floor "$sg" --reserve , floor-sr /scan-floor "$sr" > $out
 echo "@@@ end" > $out
 sync
 poweroff -f
@@ -86,6 +90,7 @@ INIT
 chmod 755 "$tree/init"
 cp "$kdir"/modules/* "$tree/modules/"
 cp "$timer" "$tree/guest-time"
+cp "$floor" "$tree/scan-floor"
 guest_add_program "$report" "$tree" orvane-report
 initrd="$work/initramfs-scan.cpio"
 (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd"
@@ -119,5 +124,11 @@ if "dd-direct" in runs:
     direct = statistics.median(runs["dd-direct"])
     print(f"| dd bs=64k iflag=direct | {direct:.1f} | {mb / direct:.1f} |")
 print(f"| orvane-report --scan | {scan:.1f} | {mb / scan:.1f} |")
+if "report" in runs:
+    print(f"| orvane-report (no scan) | {statistics.median(runs['report']):.1f} | |")
+for name in ("floor-sg", "floor-sg-reserve", "floor-sr"):
+    if name in runs:
+        t = statistics.median(runs[name])
+        print(f"| scan-floor ({name[6:]}) | {t:.1f} | {mb / t:.1f} |")
 print(f"scan / dd rate: {dd / scan:.2f} (target at least 0.90)")
 PY

@@ -131,15 +131,21 @@ ScanResult ScanSectors(SectorSource& source, std::uint32_t sectors, const ScanOp
   const Nanos start = now();
   std::optional<std::uint32_t> lastRead;  // the last sector read, so far
 
+  // One clock read a read: a read's time runs from the end of the one before
+  // (the little bookkeeping between them counted in), which keeps the clock,
+  // a system call where the machine's timer cannot be read from user space,
+  // off the thousands of reads' way.
+  Nanos mark = start;
   const auto read = [&](std::uint32_t lba, std::uint32_t count) {
-    const Nanos before = now();
     const ReadAnswer answer = source.Read(lba, count);
-    book.Add(lba, count, now() - before, answer.kind == ReadAnswer::Kind::Read);
+    const Nanos after = now();
+    book.Add(lba, count, after - mark, answer.kind == ReadAnswer::Kind::Read);
+    mark = after;
     return answer;
   };
   const auto report = [&](std::uint32_t lba) {
     if (!options.progress) return;
-    options.progress(Progress{lba, sectors, r.UnreadableCount(), book.CurrentKbps(), now() - start, r.oneTimesKbps});
+    options.progress(Progress{lba, sectors, r.UnreadableCount(), book.CurrentKbps(), mark - start, r.oneTimesKbps});
   };
   const auto unreadable = [&](std::uint32_t lba, const ReadSense& sense) {
     if (!r.unreadable.empty() && r.unreadable.back().last + 1 == lba && r.unreadable.back().sense == sense)

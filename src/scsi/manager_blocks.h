@@ -91,9 +91,10 @@ void CopySense(SRB_ExecSCSICmd& b, std::span<const std::uint8_t> sense);
 // What the target's answer to a carried command makes of the block; returns
 // the SRB status. SRB_TargStat takes the status byte as it came. CHECK
 // CONDITION: its sense bytes (sense holds those written), SS_ERR. GOOD: the
-// data the drive sent (read into a buffer of the manager's own) into the
-// caller's buffer, at most SRB_BufLen bytes of it, SS_COMP. Any other status
-// (BUSY, RESERVATION CONFLICT, ...): SS_ERR.
+// data the drive sent, where the manager read it into a buffer of its own,
+// into the caller's buffer, at most SRB_BufLen bytes of it (a manager that
+// read straight into the caller's buffer gives no data), SS_COMP. Any other
+// status (BUSY, RESERVATION CONFLICT, ...): SS_ERR.
 std::uint8_t CompleteFromTarget(SRB_ExecSCSICmd& b, std::uint8_t targetStatus, std::span<const std::uint8_t> sense,
                                 std::span<const std::uint8_t> data);
 

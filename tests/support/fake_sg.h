@@ -5,11 +5,13 @@
 #include <scsi/sg.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,14 +80,17 @@ class FakeSystem final : public scsi::SgSystem {
   std::vector<int> openFlags;
   std::vector<sg_io_hdr_t> headers;
   std::vector<std::vector<std::uint8_t>> cdbs;
-  int openFds = 0;
+  // Closed nodes may be closed by the manager's own thread.
+  std::atomic<int> openFds = 0;
   std::map<int, std::string> fdPaths;
   std::vector<std::string> ioPaths;  // the node each SG_IO went to
+  std::vector<std::pair<std::string, int>> reserved;  // each reserved buffer asked for: node, bytes
 
   int Open(const std::string& path, int flags) override {
     opened.push_back(path);
     openFlags.push_back(flags);
     if (auto it = openErrors.find(path); it != openErrors.end()) return it->second;
+    std::lock_guard lock(fdMutex_);
     ++openFds;
     fdPaths[nextFd_] = path;
     return nextFd_++;
@@ -93,15 +98,24 @@ class FakeSystem final : public scsi::SgSystem {
   int SgIo(int fd, sg_io_hdr_t& hdr) override {
     headers.push_back(hdr);
     cdbs.emplace_back(hdr.cmdp, hdr.cmdp + hdr.cmd_len);
-    ioPaths.push_back(fdPaths.at(fd));
+    {
+      std::lock_guard lock(fdMutex_);
+      ioPaths.push_back(fdPaths.at(fd));
+    }
     if (answers.empty()) return 0;
     Answer a = std::move(answers.front());
     answers.pop_front();
     return a(hdr);
   }
   void Close(int fd) override {
-    --openFds;
+    std::lock_guard lock(fdMutex_);
     fdPaths.erase(fd);
+    --openFds;
+  }
+  int ReserveBuffer(int fd, int bytes) override {
+    std::lock_guard lock(fdMutex_);
+    reserved.emplace_back(fdPaths.at(fd), bytes);
+    return 0;
   }
   std::string GroupOf(const std::string& path) override {
     auto it = groups.find(path);
@@ -109,6 +123,7 @@ class FakeSystem final : public scsi::SgSystem {
   }
 
  private:
+  std::mutex fdMutex_;  // guards fdPaths and nextFd_
   int nextFd_ = 3;
 };
 

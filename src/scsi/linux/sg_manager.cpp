@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "scsi/manager_blocks.h"
+#include "scsi/opcodes.h"
 #include "scsi/scsi_codes.h"
 
 namespace orvane::scsi {
@@ -37,8 +38,6 @@ constexpr unsigned kDidSoftError = 0x0B;
 constexpr unsigned kDriverStatusMask = 0x0F;
 constexpr unsigned kDriverTimeout = 0x06;
 constexpr unsigned kDriverSense = 0x08;
-// The kernel writes at most this much sense data for one command.
-constexpr std::size_t kSenseBufferSize = 64;
 
 // sysfs is read with the plain system calls: the files are a line each, the
 // folders a few names, and the program's start-up stays small.
@@ -125,6 +124,15 @@ std::optional<std::string> NodeName(const std::string& dir, std::string_view pre
   return std::nullopt;
 }
 
+// READ(10) and READ(12): the medium's own sectors, whose every byte a GOOD
+// answer carries. Only these go on a node held from an earlier command: the
+// kernel carries a command's data through the node's reserved buffer and
+// copies all of it out, the bytes a short answer did not reach being those
+// of the node's last command. A node opened for the command has a reserved
+// buffer the kernel cleared, so what a short answer leaves reads as 0 even
+// where the HBA miscounts the residue.
+bool ReadsTheMedium(const SRB_ExecSCSICmd& b) { return b.CDBByte[0] == READ_10 || b.CDBByte[0] == READ_12; }
+
 bool IsPermissionError(int err) { return err == -EACCES || err == -EPERM; }
 
 // Only a node that no longer exists means that the drive is gone. Anything
@@ -150,8 +158,9 @@ std::uint8_t HostAdapterStatus(unsigned didCode) {
 // ---------------------------------------------------------------------------
 // The manager.
 
-SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, std::string devRoot)
-    : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)) {
+SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, std::string devRoot,
+                     std::chrono::milliseconds holdOpen)
+    : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)), held_(*system_, holdOpen) {
   // The adapter table is read when the manager is first asked for its
   // support information, that is when a scan begins, and not before.
 }
@@ -267,45 +276,53 @@ void SgManager::ExecScsiCmd(SRB_ExecSCSICmd& b) {
 }
 
 std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
-  const std::string entry = DeviceEntry(a);
-  // Gone since the scan (unplugged, or its driver unbound).
-  if (!Exists(entry)) return SS_NO_DEVICE;
-
-  const std::string deviceDir = entry + "/device";
-  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
-  const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType);
-  if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
-  if (fd < 0) {
-    // Held by another program, or refused for now: asked again, it may open.
-    b.SRB_HaStat = HASTAT_TIMEOUT;
-    return SS_ERR;
-  }
-
-  // Our own buffer, zero-filled: whatever the drive leaves unsent reads as 0
-  // in the caller's buffer, however the HBA counts its residue.
-  std::vector<std::uint8_t> data(b.SRB_BufLen);
-  std::array<std::uint8_t, kSenseBufferSize> sense{};
-  std::array<std::uint8_t, sizeof b.CDBByte> cdb{};
-  std::copy_n(b.CDBByte, b.SRB_CDBLen, cdb.begin());
-
+  const HeldNodes::Key device{a.host, a.channel, a.target, a.lun};
+  // The drive's data goes straight into the caller's buffer. For any
+  // command but a read of the medium it is cleared first: whatever the
+  // drive leaves unsent reads as 0, however the HBA counts its residue
+  // (through a block node the kernel writes only what came).
+  const std::span<std::uint8_t> data(b.SRB_BufPointer, b.SRB_BufLen);
+  const bool holdNode = ReadsTheMedium(b);
+  if (!holdNode) std::fill(data.begin(), data.end(), 0);
+  SenseBuffer sense{};
   sg_io_hdr_t hdr;
   int result = 0;
-  for (int attempt = 0;; ++attempt) {
-    hdr = sg_io_hdr_t{};
-    std::fill(sense.begin(), sense.end(), 0);
-    hdr.interface_id = 'S';
-    hdr.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
-    hdr.cmd_len = b.SRB_CDBLen;
-    hdr.mx_sb_len = static_cast<unsigned char>(sense.size());
-    hdr.dxfer_len = static_cast<unsigned>(data.size());
-    hdr.dxferp = data.empty() ? nullptr : data.data();
-    hdr.cmdp = cdb.data();
-    hdr.sbp = sense.data();
-    hdr.timeout = kSgIoTimeoutMs;
-    result = system_->SgIo(fd, hdr);
-    if (result != -EINTR || attempt >= kSgIoInterruptRetries) break;
+
+  std::optional<HeldNodes::Node> node = holdNode ? held_.Take(device) : std::nullopt;
+  if (node) {
+    result = SendSgIo(*node, b, data, sense, hdr);
+    // The node was held open for a device that has gone since; another may
+    // stand at its address now. Asked as a node not held, below.
+    if (result == -ENODEV || result == -ENXIO) {
+      system_->Close(node->fd);
+      node.reset();
+    }
   }
-  system_->Close(fd);
+  if (!node) {
+    const std::string entry = DeviceEntry(a);
+    // Gone since the scan (unplugged, or its driver unbound).
+    if (!Exists(entry)) return SS_NO_DEVICE;
+    const std::string deviceDir = entry + "/device";
+    const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
+    bool generic = false;
+    const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic);
+    if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
+    if (fd < 0) {
+      // Held by another program, or refused for now: asked again, it may open.
+      b.SRB_HaStat = HASTAT_TIMEOUT;
+      return SS_ERR;
+    }
+    // A block node carries any length the queue takes; it has no reserve.
+    node = HeldNodes::Node{fd, generic ? kSgDefaultReserve : UINT32_MAX};
+    result = SendSgIo(*node, b, data, sense, hdr);
+  }
+  // A node that answered a read is kept for the next read; any other is
+  // closed.
+  if (result == 0 && holdNode) {
+    held_.GiveBack(device, *node);
+  } else {
+    system_->Close(node->fd);
+  }
 
   // 1. The call itself failed: no answer at all. The drive is gone only when
   // its node is.
@@ -331,19 +348,58 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   if (driverStatus != 0 && driverStatus != kDriverSense && b.SRB_HaStat == HASTAT_OK) b.SRB_HaStat = HASTAT_PHASE_ERR;
   if (hdr.host_status != kDidOk || (driverStatus != 0 && driverStatus != kDriverSense)) return SS_ERR;
 
+  // What the drive says it did not send reads as 0.
+  if (hdr.resid > 0 && static_cast<std::size_t>(hdr.resid) <= data.size())
+    std::fill(data.end() - hdr.resid, data.end(), 0);
+
   // 3. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
   return CompleteFromTarget(b, hdr.status, std::span(sense).first(std::min<std::size_t>(hdr.sb_len_wr, sense.size())),
-                            data);
+                            {});
 }
 
-int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom) {
+int SgManager::SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::span<std::uint8_t> data,
+                        SenseBuffer& sense, sg_io_hdr_t& hdr) {
+  // A read larger than the node's reserved buffer (a scan's 64 KiB) would
+  // have the kernel build and free a buffer for every command: the reserve
+  // grows to it once. Where it cannot, the command goes as it is.
+  if (data.size() > node.reserved) {
+    const bool grown = system_->ReserveBuffer(node.fd, static_cast<int>(data.size())) == 0;
+    node.reserved = grown ? static_cast<std::uint32_t>(data.size()) : UINT32_MAX;
+  }
+  std::array<std::uint8_t, sizeof b.CDBByte> cdb{};
+  std::copy_n(b.CDBByte, b.SRB_CDBLen, cdb.begin());
+  int result = 0;
+  for (int attempt = 0;; ++attempt) {
+    hdr = sg_io_hdr_t{};
+    std::fill(sense.begin(), sense.end(), 0);
+    hdr.interface_id = 'S';
+    hdr.dxfer_direction = data.empty() ? SG_DXFER_NONE : SG_DXFER_FROM_DEV;
+    hdr.cmd_len = b.SRB_CDBLen;
+    hdr.mx_sb_len = static_cast<unsigned char>(sense.size());
+    hdr.dxfer_len = static_cast<unsigned>(data.size());
+    hdr.dxferp = data.empty() ? nullptr : data.data();
+    hdr.cmdp = cdb.data();
+    hdr.sbp = sense.data();
+    hdr.timeout = kSgIoTimeoutMs;
+    result = system_->SgIo(node.fd, hdr);
+    if (result != -EINTR || attempt >= kSgIoInterruptRetries) return result;
+  }
+}
+
+int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic) {
   constexpr int kFlags = O_RDWR | O_NONBLOCK;
   std::string deniedNode;
   int err = -ENODEV;
   if (const auto sg = NodeName(deviceDir + "/scsi_generic", "sg")) {
     const std::string node = dev_ + '/' + *sg;
     const int fd = system_->Open(node, kFlags);
+    generic = fd >= 0;
     if (fd >= 0) return fd;
+    // Another program holds the node for itself (O_EXCL, as a burning
+    // program opens it): the drive is busy. Its block node is not a way
+    // round that: opening it makes the kernel test the medium under that
+    // program's feet.
+    if (fd == -EBUSY) return fd;
     err = fd;
     if (IsPermissionError(fd)) deniedNode = node;
   }

@@ -20,7 +20,8 @@
 // so that an empty drive opens too. Only the sg node lets the program see a
 // drive's UNIT ATTENTION: opening the sr node makes the kernel test the
 // medium and so use it up. Where the sg node is missing (sg not loaded) or
-// cannot be opened, the device's block node (/dev/srN) is used instead.
+// cannot be opened, the device's block node (/dev/srN) is used instead;
+// not where another program holds the sg node for itself (EBUSY).
 //
 // A drive is gone (SS_NO_DEVICE) only when its node no longer exists
 // (ENODEV, ENXIO, ENOENT). A node another program holds exclusively (EBUSY)
@@ -28,21 +29,30 @@
 // DID_SOFT_ERROR, ...) end the command with SS_ERR or SS_ABORTED and a host
 // adapter status that says why: the drive is there, asked again it answers.
 //
+// A device's node is kept open for a moment after a read of the medium
+// (READ(10), READ(12)), for the next read of the same device (held_nodes.h):
+// a read scan opens it once. A held node whose device has gone is put aside
+// and the read sent as to a node not held. Every other command opens the
+// node for itself, as a drive's first command does.
+//
 // Commands to different drives may be sent from several threads at once.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <mutex>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "scsi/linux/held_nodes.h"
 #include "scsi/linux/sg_system.h"
 #include "scsi/manager_blocks.h"
 #include "scsi/srb.h"
@@ -63,11 +73,17 @@ inline constexpr unsigned kSgIoTimeoutMs = 60'000;
 // manager carries data-in commands only, which may be repeated.
 inline constexpr int kSgIoInterruptRetries = 3;
 
+// The reserved buffer the kernel gives an sg node when it is opened (sg's
+// def_reserved_size): commands up to this length use it.
+inline constexpr std::uint32_t kSgDefaultReserve = 32 * 1024;
+
 class SgManager final : public Wnaspi32, private BlockHandlers {
  public:
-  // sysfsRoot is "/sys" on a real system; devRoot "/dev".
+  // sysfsRoot is "/sys" on a real system; devRoot "/dev". holdOpen: how
+  // long a node stays open after its command (0: closed at once).
   explicit SgManager(std::unique_ptr<SgSystem> system = std::make_unique<LinuxSgSystem>(),
-                     std::string sysfsRoot = "/sys", std::string devRoot = "/dev");
+                     std::string sysfsRoot = "/sys", std::string devRoot = "/dev",
+                     std::chrono::milliseconds holdOpen = kHoldNodeOpen);
 
   std::uint32_t GetASPI32SupportInfo() override;
   std::uint32_t SendASPI32Command(void* srb) override;
@@ -116,7 +132,16 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // there is none.
   std::optional<std::uint8_t> DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun);
   std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
-  int OpenDevice(const std::string& deviceDir, bool cdrom);
+  // Sends the block's command on the node into data and sense, again when
+  // a signal interrupted it: 0 or -errno, the kernel's header in hdr.
+  // The kernel writes at most this much sense data for one command.
+  static constexpr std::size_t kSenseBufferSize = 64;
+  using SenseBuffer = std::array<std::uint8_t, kSenseBufferSize>;
+  int SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::span<std::uint8_t> data, SenseBuffer& sense,
+               sg_io_hdr_t& hdr);
+  // The device's sg node opened, else its block node: a descriptor
+  // (generic: the sg node's), or -errno.
+  int OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic);
   void NotePermissionProblem(const std::string& node);
 
   std::unique_ptr<SgSystem> system_;
@@ -134,6 +159,7 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   mutable std::mutex hintsMutex_;  // guards the two that follow
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
+  HeldNodes held_;  // after system_, whose calls close its nodes
 };
 
 }  // namespace orvane::scsi

@@ -20,6 +20,10 @@ int LinuxSgSystem::SgIo(int fd, sg_io_hdr_t& hdr) { return ::ioctl(fd, SG_IO, &h
 
 void LinuxSgSystem::Close(int fd) { ::close(fd); }
 
+int LinuxSgSystem::ReserveBuffer(int fd, int bytes) {
+  return ::ioctl(fd, SG_SET_RESERVED_SIZE, &bytes) == 0 ? 0 : -errno;
+}
+
 std::string LinuxSgSystem::GroupOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};

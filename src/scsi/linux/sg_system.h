@@ -18,6 +18,10 @@ class SgSystem {
   // header's status fields, the data buffer and the sense buffer.
   virtual int SgIo(int fd, sg_io_hdr_t& hdr) = 0;
   virtual void Close(int fd) = 0;
+  // ioctl(fd, SG_SET_RESERVED_SIZE, &bytes): the sg node's reserved buffer,
+  // which carries a command of up to that many bytes without the kernel
+  // building a buffer for it; 0, or -errno.
+  virtual int ReserveBuffer(int fd, int bytes) = 0;
   // The name of the group that owns the node, or "" when it is not known.
   virtual std::string GroupOf(const std::string& path) = 0;
 };
@@ -28,6 +32,7 @@ class LinuxSgSystem final : public SgSystem {
   int Open(const std::string& path, int flags) override;
   int SgIo(int fd, sg_io_hdr_t& hdr) override;
   void Close(int fd) override;
+  int ReserveBuffer(int fd, int bytes) override;
   std::string GroupOf(const std::string& path) override;
 };
 

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scsi/aspi.h"
@@ -59,10 +60,11 @@ std::uint8_t DevType(Wnaspi32& aspi, int ha, int target, int lun = 0) {
 
 class SgManagerBus : public ::testing::Test {
  protected:
-  std::unique_ptr<SgManager> Make() {
+  // Nodes closed after every command unless a hold is given.
+  std::unique_ptr<SgManager> Make(std::chrono::milliseconds holdOpen = std::chrono::milliseconds(0)) {
     auto sys = std::make_unique<FakeSystem>();
     system = sys.get();
-    return std::make_unique<SgManager>(std::move(sys), sysfs.Root(), "/dev");
+    return std::make_unique<SgManager>(std::move(sys), sysfs.Root(), "/dev", holdOpen);
   }
   FakeSysfs sysfs;
   FakeSystem* system = nullptr;
@@ -317,6 +319,7 @@ TEST_F(SgManagerExec, OutcomeMapping) {
       // Only a node that is gone means the drive is gone.
       {"no node can be opened", {{"/dev/sg1", -ENOENT}, {"/dev/sr0", -ENXIO}}, {}, SS_NO_DEVICE, {}},
       {"held by another program", {{"/dev/sg1", -EBUSY}, {"/dev/sr0", -EBUSY}}, {}, SS_ERR, {}, HASTAT_TIMEOUT},
+      {"sg held by another program, sr not gone round to", {{"/dev/sg1", -EBUSY}}, {}, SS_ERR, {}, HASTAT_TIMEOUT},
       {"refused for rights", {{"/dev/sg1", -EACCES}, {"/dev/sr0", -EACCES}}, {}, SS_ERR, {}, HASTAT_TIMEOUT},
       {"sg refused, sr opens", {{"/dev/sg1", -EACCES}}, {Answers(0, 0, 0)}, SS_COMP, {}},
       {"ioctl fails", {}, {Fails(EIO)}, SS_ERR, {}, HASTAT_PHASE_ERR},
@@ -404,24 +407,30 @@ TEST_F(SgManagerExec, DeviceGoneBeforeTheCommandEndsItAtOnce) {
   EXPECT_TRUE(system->opened.empty());
 }
 
-// A read scan's block: READ(10) of 32 sectors, 64 KiB, carried whole in
-// both directions; a byte more is refused before the drive is asked.
+// A read scan's block: READ(10) of 32 sectors into buffer, bufLen bytes.
+SRB_ExecSCSICmd Read10Block(std::vector<std::uint8_t>& buffer, std::uint32_t bufLen) {
+  SRB_ExecSCSICmd b{};
+  b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  b.SRB_Flags = SRB_DIR_IN;
+  b.SRB_Target = 2;
+  b.SRB_BufLen = bufLen;
+  b.SRB_BufPointer = buffer.data();
+  b.SRB_SenseLen = SENSE_LEN;
+  b.SRB_CDBLen = 10;
+  const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0};
+  std::copy(std::begin(read10), std::end(read10), b.CDBByte);
+  return b;
+}
+
+// 64 KiB carried whole in both directions, the sg node's reserved buffer
+// grown to carry it; a byte more is refused before the drive is asked.
 TEST_F(SgManagerExec, CarriesA64KiBRead) {
   system->answers.push_back([](sg_io_hdr_t& h) {
     for (unsigned i = 0; i < h.dxfer_len; ++i) static_cast<std::uint8_t*>(h.dxferp)[i] = static_cast<std::uint8_t>(i * 7);
     return 0;
   });
   std::vector<std::uint8_t> buffer(65536 + 16, 0xAA);
-  SRB_ExecSCSICmd b{};
-  b.SRB_Cmd = SC_EXEC_SCSI_CMD;
-  b.SRB_Flags = SRB_DIR_IN;
-  b.SRB_Target = 2;
-  b.SRB_BufLen = 65536;
-  b.SRB_BufPointer = buffer.data();
-  b.SRB_SenseLen = SENSE_LEN;
-  b.SRB_CDBLen = 10;
-  const std::uint8_t read10[10] = {0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0};
-  std::copy(std::begin(read10), std::end(read10), b.CDBByte);
+  SRB_ExecSCSICmd b = Read10Block(buffer, 65536);
   SendAndWait(*manager, b);
   EXPECT_EQ(b.SRB_Status, SS_COMP);
   ASSERT_EQ(system->headers.size(), 1u);
@@ -429,6 +438,7 @@ TEST_F(SgManagerExec, CarriesA64KiBRead) {
   EXPECT_THAT(system->cdbs[0], ElementsAre(0x28, 0, 0, 0, 0x12, 0x34, 0, 0, 0x20, 0));
   for (std::size_t i = 0; i < 65536; ++i) ASSERT_EQ(buffer[i], static_cast<std::uint8_t>(i * 7)) << i;
   for (std::size_t i = 65536; i < buffer.size(); ++i) EXPECT_EQ(buffer[i], 0xAA) << i;
+  EXPECT_THAT(system->reserved, ElementsAre(std::pair<std::string, int>("/dev/sg1", 65536)));
 
   b.SRB_BufLen = 65537;
   SendAndWait(*manager, b);
@@ -455,6 +465,98 @@ TEST_F(SgManagerExec, RefusesWhatItCannotCarry) {
   SendAndWait(*manager, unknown);
   EXPECT_EQ(unknown.SRB_Status, SS_INVALID_CMD);
   EXPECT_TRUE(system->opened.empty());
+}
+
+// Nodes held open between reads: a scan's thousands of READ(10)s open the
+// node once, and a device that leaves meanwhile is still seen to be gone.
+class SgManagerHeld : public SgManagerExec {
+ protected:
+  std::uint8_t Read(int target = 2, std::uint32_t bufLen = 65536) {
+    buffer.assign(bufLen, 0xAA);
+    SRB_ExecSCSICmd b = Read10Block(buffer, bufLen);
+    b.SRB_Target = static_cast<std::uint8_t>(target);
+    SendAndWait(*manager, b);
+    return b.SRB_Status;
+  }
+  std::vector<std::uint8_t> buffer;
+};
+
+TEST_F(SgManagerHeld, ReadsOfADeviceShareItsNodeAndNothingElseDoes) {
+  manager = Make(std::chrono::hours(1));
+  EXPECT_EQ(Read(), SS_COMP);
+  EXPECT_EQ(Read(), SS_COMP);
+  EXPECT_EQ(Read(3), SS_COMP);
+  EXPECT_EQ(Read(), SS_COMP);
+  EXPECT_THAT(system->opened, ElementsAre("/dev/sg1", "/dev/sg2"));
+  EXPECT_THAT(system->ioPaths, ElementsAre("/dev/sg1", "/dev/sg1", "/dev/sg2", "/dev/sg1"));
+  EXPECT_EQ(system->openFds, 2);
+  // The held node's reserve grows once for the reads of 64 KiB.
+  EXPECT_THAT(system->reserved, ElementsAre(std::pair<std::string, int>("/dev/sg1", 65536),
+                                            std::pair<std::string, int>("/dev/sg2", 65536)));
+
+  // Any other command opens a node of its own, whose reserve the kernel
+  // cleared, and closes it.
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_EQ(system->opened.size(), 3u);
+  EXPECT_EQ(system->openFds, 2);
+
+  // A node whose SG_IO fails is not kept.
+  system->answers.push_back(Fails(EIO));
+  EXPECT_EQ(Read(), SS_ERR);
+  EXPECT_EQ(system->openFds, 1);
+  EXPECT_EQ(Read(), SS_COMP);
+  EXPECT_EQ(system->opened.size(), 4u);
+
+  FakeSystem* calls = system;
+  manager.reset();
+  EXPECT_EQ(calls->openFds, 0);
+}
+
+TEST_F(SgManagerHeld, WhatTheDriveSaysItDidNotSendReadsAsZero) {
+  manager = Make(std::chrono::hours(1));
+  system->answers.push_back([](sg_io_hdr_t& h) {
+    std::fill_n(static_cast<std::uint8_t*>(h.dxferp), h.dxfer_len, 0x55);  // what the reserve held
+    h.resid = 2048;
+    return 0;
+  });
+  EXPECT_EQ(Read(2, 4096), SS_COMP);
+  EXPECT_EQ(buffer[2047], 0x55);
+  EXPECT_EQ(buffer[2048], 0);
+  EXPECT_EQ(buffer[4095], 0);
+}
+
+TEST_F(SgManagerHeld, NodeOfADeviceThatLeftIsPutAside) {
+  struct Case {
+    const char* name;
+    bool deviceStillListed;  // another device (or the same, plugged back) at its address
+    std::uint8_t status;
+    std::vector<std::string> opened;
+  };
+  const std::vector<Case> cases = {
+      {"unplugged", false, SS_NO_DEVICE, {"/dev/sg1"}},
+      {"plugged back at the same address", true, SS_COMP, {"/dev/sg1", "/dev/sg1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sysfs.AddDevice("0:0:2:0", 5, "sg1", "sr0");
+    manager = Make(std::chrono::hours(1));
+    EXPECT_EQ(Read(), SS_COMP);
+    if (!c.deviceStillListed) sysfs.RemoveDevice("0:0:2:0");
+    system->answers.push_back(Fails(ENODEV));  // the held node's device has gone
+    EXPECT_EQ(Read(), c.status);
+    EXPECT_EQ(system->opened, c.opened);
+    EXPECT_EQ(system->openFds, c.status == SS_COMP ? 1 : 0);
+  }
+}
+
+TEST_F(SgManagerHeld, IdleNodeIsClosedByItself) {
+  manager = Make(std::chrono::milliseconds(1));
+  EXPECT_EQ(Read(), SS_COMP);
+  // No timing is asserted: the node is closed some time after its hold.
+  for (int i = 0; i < 10'000 && system->openFds != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(system->openFds, 0);
+  EXPECT_EQ(Read(), SS_COMP);
+  EXPECT_THAT(system->opened, ElementsAre("/dev/sg1", "/dev/sg1"));
 }
 
 TEST(LinuxWin32, TheInstallationCheckPasses) {
