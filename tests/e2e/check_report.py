@@ -205,29 +205,45 @@ EXPECTED = {
 }
 
 
-# The watch: the host plugs a SCSI CD-ROM drive holding a DVD-sized image
-# into the virtio-scsi adapter, changes the disc to the CD, opens the drive
-# and puts the DVD in, changes it to the CD again, unplugs the drive and
-# plugs it back holding the DVD into the second virtio-scsi adapter (a new
-# SCSI host, as for a USB drive plugged in again): the watch scans the bus
-# again and finds it there, at 4:0. QEMU's drive takes the image for a DVD-ROM:
-# its current profile is DVD-ROM, and READ DISC STRUCTURE gives book type
+# The watch: the host plugs two identical SCSI CD-ROM drives, A holding a
+# DVD-sized image into the first virtio-scsi adapter (3) and B holding the
+# CD into the second (4). It changes A's disc to the CD, opens A and puts
+# the DVD in, changes it to the CD again; the guest holds B's node for
+# itself a few seconds (the watch says B is busy, on stderr only); then A's
+# whole adapter is unplugged, so that B's adapter takes number 3, and A is
+# plugged back holding the DVD into a new adapter, whose SCSI host takes
+# the number A's had (the kernel gives the lowest free one): A is at 3:0
+# again and B at 4:0 (by the host numbers, the same drives). The watch must
+# report each of A's discs once, B's disc once, say that A went and came
+# back and never that B did. QEMU's drive takes the image for a DVD-ROM: its
+# current profile is DVD-ROM, and READ DISC STRUCTURE gives book type
 # DVD-ROM and one layer (the ATIP and the media IDs it refuses).
-WATCH_LISTING = LISTING[:-3] + ["   Device ID 0 , Typ 5=CD-ROM Device", "   Devicename: QEMU     QEMU CD-ROM      2.5+", ""] + LISTING[-2:]
+WATCH_LISTING = LISTING[:-4] + [
+    "Hostadapter virtio_scsi AspiNum: 3, SCSI-ID: 7",
+    "   Device ID 0 , Typ 5=CD-ROM Device",
+    "   Devicename: QEMU     QEMU CD-ROM      2.5+",
+    "",
+    "Hostadapter virtio_scsi AspiNum: 4, SCSI-ID: 7",
+    "   Device ID 0 , Typ 5=CD-ROM Device",
+    "   Devicename: QEMU     QEMU CD-ROM      2.5+",
+    "",
+]
 DVD_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - DVD-ROM", "Book Type - DVD-ROM", "Layers - 1"]
 DVD_MEDIUM = dict(SCSI_MEDIUM, profile=16, profile_name="DVD-ROM", book_type=0, layers=1)
-WATCH_DISCS = [(DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE),
-               (SCSI_DISC + SCSI_CD_LINES, SCSI_MEDIUM, SCSI_CD_DRIVE)] * 2 + \
-              [(DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE)]
+WATCH_DVD = (DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE)
+WATCH_CD = (SCSI_DISC + SCSI_CD_LINES, SCSI_MEDIUM, SCSI_CD_DRIVE)
+# A's discs in the host's order; B's disc is the CD.
+WATCH_DISCS = [WATCH_DVD, WATCH_CD, WATCH_DVD, WATCH_CD, WATCH_DVD]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
-def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4)):
+def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 3), busy=True):
     """What differs in the watch's run (stdout, stderr, exit status) from one
-    report per disc in the host's order, the drive's going and return said
-    once each, and exit status 0 after the signal. listing None: not checked;
-    adapters: the drive's adapter before it was unplugged and after it came
-    back; None: any (the Windows layer numbers its adapters itself)."""
+    report per disc in the host's order, A's going and return said once each
+    and B said busy once (busy False: not at all), and exit status 0 after
+    the signal. listing None: not checked; adapters: A's adapter before it
+    was unplugged, B's, and A's after it came back; None: any (the Windows
+    layer numbers its adapters itself)."""
     stdout, stderr, rc = run
     problems = [] if rc == 0 else [f"exit status {rc}"]
     if not stdout.endswith("\n"):
@@ -241,22 +257,32 @@ def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4)):
     head, reports = lines[0], lines[1:]
     if listing is not None:
         problems += diff({"status_log": listing, "info_enabled": True}, head)
-    if len(reports) != len(WATCH_DISCS):
-        problems.append(f"{len(reports)} reports, not one for each of the {len(WATCH_DISCS)} discs")
+    if len(reports) != len(WATCH_DISCS) + 1:
+        return problems + [f"{len(reports)} reports, not one for each of A's {len(WATCH_DISCS)} discs and B's: "
+                           f"{[(r.get('entry'), r.get('report', [''])[-1]) for r in reports]}"]
+    # The first two are A's and B's first discs, in either order: A's is the DVD.
+    first_is_a = reports[0].get("medium", {}) and reports[0]["medium"].get("profile") == DVD_MEDIUM["profile"]
+    a_first, b_report = (reports[0], reports[1]) if first_is_a else (reports[1], reports[0])
+    a_reports = [a_first] + reports[2:]
     if adapters is None:
-        adapters = (reports[0].get("host_adapter"), reports[-1].get("host_adapter")) if reports else (0, 0)
+        adapters = (a_first.get("host_adapter"), b_report.get("host_adapter"), a_reports[-1].get("host_adapter"))
     times = []
-    for i, (actual, (report, medium, caps)) in enumerate(zip(reports, WATCH_DISCS)):
-        times.append(actual.pop("time", ""))
-        if not ISO_TIME.match(times[-1]):
-            problems.append(f"report {i + 1}: time {times[-1]!r} is not ISO 8601 with its offset")
-        # The last disc is reported after the drive came back.
-        expected = drive(adapters[i == len(WATCH_DISCS) - 1], 0, SCSI_ENTRY, report, FULL, medium, caps)
-        problems += [f"report {i + 1}: {d}" for d in diff(expected, actual)]
+    expected_all = [(a_reports[i], adapters[2] if i == len(WATCH_DISCS) - 1 else adapters[0], WATCH_DISCS[i], f"A's report {i + 1}")
+                    for i in range(len(WATCH_DISCS))] + [(b_report, adapters[1], WATCH_CD, "B's report")]
+    for actual, ha, (report, medium, caps), name in expected_all:
+        actual = dict(actual)
+        time = actual.pop("time", "")
+        if not ISO_TIME.match(time):
+            problems.append(f"{name}: time {time!r} is not ISO 8601 with its offset")
+        expected = drive(ha, 0, SCSI_ENTRY, report, FULL, medium, caps)
+        problems += [f"{name}: {d}" for d in diff(expected, actual)]
+    times = [r.get("time", "") for r in reports]
     if times != sorted(times):
         problems.append(f"the reports' times go back: {times}")
-    said = [f"orvane-report: drive gone: [{adapters[0]}:0]{SCSI_ENTRY}",
-            f"orvane-report: drive back: [{adapters[1]}:0]{SCSI_ENTRY}"]
+    said = ([f"orvane-report: drive busy (held by another program?), asked again: [{adapters[1]}:0]{SCSI_ENTRY}"]
+            if busy else []) + \
+           [f"orvane-report: drive gone: [{adapters[0]}:0]{SCSI_ENTRY}",
+            f"orvane-report: drive back: [{adapters[2]}:0]{SCSI_ENTRY}"]
     if stderr.splitlines() != said:
         problems.append(f"messages {stderr!r}, expected {said!r}")
     return problems
@@ -323,12 +349,13 @@ def diff(expected, actual, path=""):
     return [] if expected == actual else [f"{path}: expected {expected!r}, got {actual!r}"]
 
 
-# The scan (run 6) of the ATAPI drive whose image fails LBA 40 and 100
-# through QEMU's blkdebug, and of the SCSI drive whose image reads whole:
-# each failure is found with the drive's sense (QEMU's ATAPI drive says
-# ILLEGAL REQUEST, LBA out of range), the 15 sectors after it are skipped,
-# and the rest is read.
-SCAN_BAD = {(0, 0): ([40, 100], "05/21/00"), (2, 2): ([], None)}
+# The scan (run 6) of the ATAPI drive and the SCSI drive on virtio-scsi
+# whose image fails LBA 40 and 100 through QEMU's blkdebug, and of the SCSI
+# drive whose image reads whole: each failure is found with the drive's
+# sense (QEMU's ATAPI drive says ILLEGAL REQUEST, LBA out of range; its
+# SCSI drive MEDIUM ERROR, unrecovered read error), the 15 sectors after it
+# are skipped, and the rest is read.
+SCAN_BAD = {(0, 0): ([40, 100], "05/21/00"), (2, 2): ([], None), (4, 1): ([40, 100], "03/11/00")}
 
 
 def scan_problems(run):
@@ -362,6 +389,29 @@ def scan_problems(run):
     return problems
 
 
+def stopped_scan_problems(run):
+    """The scan of the DVD-sized image (run 7), stopped by SIGINT: what it
+    read so far, every sector of it, marked as stopped where it stood."""
+    stdout, stderr, rc = run
+    problems = [] if rc == 0 else [f"exit status {rc}"]
+    if stderr:
+        problems.append(f"stderr {stderr!r}")
+    try:
+        drives = json.loads(stdout)["drives"]
+    except (ValueError, KeyError) as e:
+        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != [(4, 2)]:
+        return problems + [f"drives {[d.get('entry') for d in drives]}"]
+    scan = drives[0].get("scan") or {}
+    stopped = scan.get("stopped_at")
+    if not isinstance(stopped, int) or not 0 < stopped < scan.get("sectors", 0):
+        problems.append(f"stopped at {stopped!r} of {scan.get('sectors')} sectors")
+    elif scan.get("readable") != stopped or scan.get("unreadable") or scan.get("skipped"):
+        problems.append(f"read {scan.get('readable')} of the {stopped} before the stop, "
+                        f"unreadable {scan.get('unreadable')}, skipped {scan.get('skipped')}")
+    return problems
+
+
 def main():
     with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -388,6 +438,10 @@ def main():
         problems += [f"scan: {d}" for d in scan_problems(runs["6"])]
     else:
         problems.append("scan: missing")
+    if "7" in runs:
+        problems += [f"stopped scan: {d}" for d in stopped_scan_problems(runs["7"])]
+    else:
+        problems.append("stopped scan: missing")
     if "watch" in runs:
         problems += [f"watch: {d}" for d in watch_problems(runs["watch"])]
     else:
@@ -396,7 +450,8 @@ def main():
         print("check_report:", p, file=sys.stderr)
     if not problems:
         print(f"check_report: {len(EXPECTED)} runs as expected, {len(recordings)} recordings replayed, "
-              f"the scan found the damaged sectors, the watch's {len(WATCH_DISCS)} reports in order")
+              f"the scan found the damaged sectors and stopped when asked, "
+              f"the watch's {len(WATCH_DISCS) + 1} reports of two drives in order")
     return 1 if problems else 0
 
 

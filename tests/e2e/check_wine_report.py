@@ -71,7 +71,7 @@ def main():
         if w["info_enabled"] is not True:
             failures.append(f"{windows}: INFO disabled")
     if "watch" in runs:
-        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None)]
+        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False)]
     else:
         failures.append("the watch did not run")
     for f in failures:

@@ -163,6 +163,7 @@ guest_boot() {
 
   local image="$iso"
   [ -n "${guest_bad_sectors:-}" ] && image="blkdebug:$guest_bad_sectors:$iso"
+  guest_bad_image="$image"
   guest_start=$EPOCHREALTIME
   qemu-system-x86_64 \
     -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
@@ -208,17 +209,44 @@ guest_change_medium() {
   echo "go" >&3
 }
 
-# guest_watch CD DVD WAIT STEP PAUSE SWAP: the watch over a stack of discs.
-# Waits (at most WAIT seconds) for the guest's "e2e: waiting for the watch
-# drive", plugs a SCSI CD-ROM drive holding DVD into the virtio-scsi adapter
-# (target 0) and answers "go"; the guest starts the watch on it and tells on
-# its console each new line of its output ("e2e: watch lines N") and of its
-# messages ("e2e: watch said ..."). Then, waiting at most STEP seconds for
-# each answer: CD goes in (second report), DVD (third), CD again (fourth),
-# the drive is unplugged (the watch says it is gone) and plugged back
-# holding DVD into the second virtio-scsi adapter, a new SCSI host as a USB
-# drive plugged in again gets (it is back: fifth report). Then answers
-# "stop": the guest ends the watch.
+# guest_scan_drives DVD WAIT: waits (at most WAIT seconds) for the guest's
+# "e2e: waiting for the scan drives", plugs two SCSI CD-ROM drives into the
+# second virtio-scsi adapter, at target 1 one reading the disc image through
+# blkdebug as the first ATAPI drive does (guest_bad_sectors), at target 2 one
+# holding DVD, and answers "go"; when the guest says they can go, unplugs
+# them and answers "go" again.
+guest_scan_drives() {
+  local dvd="$1" wait="$2"
+  guest_wait_for "e2e: waiting for the scan drives" "$wait" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest did not reach the scans"; }
+  echo "drive_add 0 if=none,id=badcd,media=cdrom,format=raw,readonly=on,file=$guest_bad_image" >&4
+  echo "device_add scsi-cd,drive=badcd,bus=vscsi2.0,scsi-id=1,lun=0,id=badcd" >&4
+  echo "drive_add 0 if=none,id=bigcd,media=cdrom,format=raw,readonly=on,file=$dvd" >&4
+  echo "device_add scsi-cd,drive=bigcd,bus=vscsi2.0,scsi-id=2,lun=0,id=bigcd" >&4
+  echo "go" >&3
+  guest_wait_for "e2e: the scan drives can go" "$wait" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest's scans did not end"; }
+  echo "device_del badcd" >&4
+  echo "device_del bigcd" >&4
+  echo "go" >&3
+}
+
+# guest_watch CD DVD WAIT STEP PAUSE SWAP HOLD: the watch over a stack of
+# discs in two identical drives. Waits (at most WAIT seconds) for the
+# guest's "e2e: waiting for the watch drives", plugs a SCSI CD-ROM drive A
+# holding DVD into the first virtio-scsi adapter and an identical drive B
+# holding CD into the second (each at target 0) and answers "go"; the guest
+# starts the watch on both and tells on its console each new line of its
+# output ("e2e: watch lines N") and of its messages ("e2e: watch said
+# ..."). Then, waiting at most STEP seconds for each answer: CD goes into A
+# (its second report), DVD (third), CD again (fourth). With HOLD "hold" the
+# guest holds B's node for itself for a few seconds (the watch says B is
+# busy, and nothing more). Then A's whole adapter is unplugged, as a USB
+# drive's host goes with it: B's adapter takes its number, and the watch
+# must say that A is gone, never B. A is plugged back holding DVD into a
+# third virtio-scsi adapter plugged in for it, a new SCSI host, to which
+# the kernel gives the lowest free host number, A's old one (A is back: its
+# fifth report). Then answers "stop": the guest ends the watch.
 # The second disc change always opens the drive and waits PAUSE seconds with
 # the tray open before the disc goes in, as a hand would. SWAP "at-once"
 # makes the first and third changes QEMU's own, the new disc in the moment
@@ -228,24 +256,31 @@ guest_change_medium() {
 # and takes its event and unit attention), the open tray is all that is
 # left to see.
 guest_watch() {
-  local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6"
-  guest_wait_for "e2e: waiting for the watch drive" "$wait" "$guest_console" ||
+  local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6" hold="$7"
+  guest_wait_for "e2e: waiting for the watch drives" "$wait" "$guest_console" ||
     { cat "$guest_console" >&2; fail "the guest did not reach the watch"; }
-  guest_plug_watch_drive wcd1 "$dvd" vscsi
+  guest_plug_watch_drive wcd1 "$dvd" vscsi wcd
+  guest_plug_watch_drive wcdb "$cd" vscsi2 wcdb
   echo "go" >&3
-  # The listing and the first report.
-  guest_watch_lines 2 "$step" "the watch's first report"
+  # The listing and the first report of each drive.
+  guest_watch_lines 3 "$step" "the watch's first reports"
   guest_swap "$swap" "$cd" "$pause"
-  guest_watch_lines 3 "$step" "the report of the CD"
+  guest_watch_lines 4 "$step" "the report of the CD"
   guest_swap by-hand "$dvd" "$pause"
-  guest_watch_lines 4 "$step" "the report of the DVD after the change"
+  guest_watch_lines 5 "$step" "the report of the DVD after the change"
   guest_swap "$swap" "$cd" "$pause"
-  guest_watch_lines 5 "$step" "the report of the second CD"
-  echo "device_del wcd" >&4
+  guest_watch_lines 6 "$step" "the report of the second CD"
+  if [ "$hold" = hold ]; then
+    echo "hold 4" >&3
+    guest_watch_step "watch said.*drive busy" "$step" "the second drive busy"
+    guest_watch_step "hold-node released" "$step" "the second drive let go"
+  fi
+  echo "device_del vscsi" >&4
   guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-  guest_plug_watch_drive wcd2 "$dvd" vscsi2
+  echo "device_add virtio-scsi-pci,id=vscsi3" >&4
+  guest_plug_watch_drive wcd2 "$dvd" vscsi3 wcd2
   guest_watch_step "watch said.*drive back" "$step" "the drive's return"
-  guest_watch_lines 6 "$step" "the report after the return"
+  guest_watch_lines 7 "$step" "the report after the return"
   echo "stop" >&3
 }
 
@@ -260,12 +295,12 @@ guest_swap() {
   echo "change wcd1 $2 raw read-only" >&4
 }
 
-# guest_plug_watch_drive DRIVE IMAGE ADAPTER: a SCSI CD-ROM drive "wcd"
+# guest_plug_watch_drive DRIVE IMAGE ADAPTER ID: a SCSI CD-ROM drive ID
 # holding IMAGE (QEMU's block device DRIVE) at target 0 of the virtio-scsi
 # ADAPTER.
 guest_plug_watch_drive() {
   echo "drive_add 0 if=none,id=$1,media=cdrom,format=raw,readonly=on,file=$2" >&4
-  echo "device_add scsi-cd,drive=$1,bus=$3.0,scsi-id=0,lun=0,id=wcd" >&4
+  echo "device_add scsi-cd,drive=$1,bus=$3.0,scsi-id=0,lun=0,id=$4" >&4
 }
 
 # guest_watch_step PATTERN LIMIT WHAT: waits for "e2e: PATTERN" on the console.

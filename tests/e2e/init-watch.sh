@@ -2,34 +2,43 @@
 # Sourced by the /init of each end-to-end initramfs: the watch over a stack
 # of discs. The caller sets out (the reports' serial port).
 #
-# watch_run SIGNAL NODE STDOUT STDERR COMMAND...: waits for the host to plug
-# the watch's drive in (it answers "go" on the console), waits for its NODE,
-# starts COMMAND (the watch, its output into the files STDOUT and STDERR)
-# and tells on the console each new line of the output ("e2e: watch lines
-# N") and of the messages ("e2e: watch said ..."), which is what the host
-# waits for between its changes. When the host answers "stop" it sends
-# SIGNAL to the watch and writes the output, the messages and the exit
-# status to $out as the run "watch".
+# watch_run SIGNAL NODES STDOUT STDERR COMMAND...: waits for the host to
+# plug the watch's drives in (it answers "go" on the console), waits for
+# their NODES (a list in one word, blank-separated), starts COMMAND (the
+# watch, its output into the files STDOUT and STDERR) and tells on the
+# console each new line of the output ("e2e: watch lines N") and of the
+# messages ("e2e: watch said ..."), which is what the host waits for
+# between its changes. Then it does what the host answers:
+#   hold SECONDS  the sg node of the drive on the last SCSI host is held
+#                 for itself (O_EXCL) for SECONDS by /hold-node, as a
+#                 burning program would ("e2e: hold-node ..." tells of it)
+#   stop          SIGNAL goes to the watch, and the output, the messages
+#                 and the exit status go to $out as the run "watch"
 watch_run() {
-  signal="$1" node="$2" wout="$3" werr="$4"
+  signal="$1" nodes="$2" wout="$3" werr="$4"
   shift 4
-  echo "e2e: waiting for the watch drive"
+  echo "e2e: waiting for the watch drives"
   read -r answer
-  t=0
-  while [ ! -e "$node" ] && [ "$t" -lt 600 ]; do
-    sleep 0.1
-    t=$((t + 1))
+  for node in $nodes; do
+    t=0
+    while [ ! -e "$node" ] && [ "$t" -lt 600 ]; do
+      sleep 0.1
+      t=$((t + 1))
+    done
+    [ -e "$node" ] || echo "e2e: $node did not appear"
+    echo "e2e: $node there at $(cut -d' ' -f1 /proc/uptime) s"
   done
-  [ -e "$node" ] || echo "e2e: $node did not appear"
-  echo "e2e: $node there at $(cut -d' ' -f1 /proc/uptime) s"
   : > "$wout"
   : > "$werr"
   "$@" > "$wout" 2> "$werr" &
   watch_pid=$!
   watch_tell "$watch_pid" &
   teller=$!
-  read -r answer
-  echo "e2e: host said $answer"
+  while read -r answer seconds; do
+    echo "e2e: host said $answer"
+    [ "$answer" = hold ] || break
+    /hold-node "$(last_host_sg)" "$seconds" | sed 's/^/e2e: hold-node /'
+  done
   kill "-$signal" "$watch_pid"
   wait "$watch_pid"
   rc=$?
@@ -41,6 +50,19 @@ watch_run() {
   cat "$werr" > "$out"
   echo "@@@ rc watch $rc" > "$out"
   echo "e2e: watch ended with $rc at $(cut -d' ' -f1 /proc/uptime) s"
+}
+
+# last_host_sg: the sg node of the device on the highest-numbered SCSI host.
+last_host_sg() {
+  best="" best_host=-1
+  for dev in /sys/class/scsi_generic/sg*; do
+    hctl="$(basename "$(readlink -f "$dev/device")")"
+    host="${hctl%%:*}"
+    if [ "$host" -gt "$best_host" ]; then
+      best_host="$host" best="/dev/${dev##*/}"
+    fi
+  done
+  echo "$best"
 }
 
 # watch_tell PID: while PID runs, tells of the new lines in $wout and $werr.

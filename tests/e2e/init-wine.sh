@@ -76,13 +76,15 @@ report linux-changed-1 "$linux_report"
 report linux-changed-2 "$linux_report"
 report linux-changed-3 "$linux_report"
 report windows-disc /usr/bin/wine /tmp/orvane-report.exe
-# The watch over a stack of discs, on the drive the host plugs into the
-# virtio-scsi adapter (G:, sr3). Wine turns SIGINT into the console's Ctrl+C.
+# The watch over a stack of discs, on the two identical drives the host
+# plugs into the virtio-scsi adapters (G: and H:, sr3 and sr4). Wine turns
+# SIGINT into the console's Ctrl+C.
 # shellcheck source=SCRIPTDIR/init-watch.sh
 . /init-watch.sh
-watch_run INT /dev/sr3 /host/tmp/watch.out /host/tmp/watch.err \
+watch_run INT "/dev/sr3 /dev/sr4" /host/tmp/watch.out /host/tmp/watch.err \
   chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
-  WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" /usr/bin/wine /tmp/orvane-report.exe --watch --json --drive G:
+  WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" /usr/bin/wine /tmp/orvane-report.exe --watch --json \
+  --drive G: --drive H:
 echo "@@@ end" > $out
 chroot /host /usr/bin/env -i PATH=/usr/bin:/bin WINEPREFIX=/tmp/prefix wineserver -k 2>/dev/null
 echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"

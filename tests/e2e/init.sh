@@ -1,8 +1,8 @@
 #!/bin/busybox sh
 # /init of the end-to-end test's initramfs. Loads the drivers in a fixed
 # order, runs the report on the emulated drives, lets the host change the
-# medium of the empty drive, runs it three times more, watches a stack of
-# discs go through a drive the host plugs in, and powers off. The
+# medium of the empty drive, runs it three times more, scans discs, watches
+# a stack of discs go through drives the host plugs in, and powers off. The
 # first run and the one that sees the new disc also record the drives'
 # answers, which the host replays.
 # Reports go to the second serial port, between marker lines; the console
@@ -13,14 +13,20 @@
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 
-# report N [as-user | record | scan]: one run of the report, as root or as
-# an ordinary user; "record" also records what the drives answered and sends
-# the recording after the run, for the host to replay; "scan" scans the
-# discs of 0:0 and 2:2.
+# report N [as-user | record | scan | scan-stopped]: one run of the report,
+# as root or as an ordinary user; "record" also records what the drives
+# answered and sends the recording after the run, for the host to replay;
+# "scan" scans the discs of 0:0, 2:2 and 4:1; "scan-stopped" scans the
+# disc of 4:2 and stops it with Ctrl+C (SIGINT) after two seconds.
 report() {
   echo "@@@ run $1" > $out
   if [ "$2" = scan ]; then
-    /orvane-report --json --scan --drive 0:0 --drive 2:2 > /tmp/stdout 2> /tmp/stderr
+    /orvane-report --json --scan --drive 0:0 --drive 2:2 --drive 4:1 > /tmp/stdout 2> /tmp/stderr
+  elif [ "$2" = scan-stopped ]; then
+    /orvane-report --json --scan --drive 4:2 > /tmp/stdout 2> /tmp/stderr &
+    sleep 2
+    kill -INT $!
+    wait $!
   elif [ "$2" = record ]; then
     /orvane-report --json --record "/tmp/recording-$1.json" > /tmp/stdout 2> /tmp/stderr
   elif [ -n "$2" ]; then
@@ -50,8 +56,28 @@ echo "e2e: host said $answer"
 report 2
 report 3 record
 report 4
-# The read scan of the two drives whose image fails LBA 40 and 100.
+# The read scans. The host plugs two SCSI CD-ROM drives into the second
+# virtio-scsi adapter: at target 1 one whose image fails LBA 40 and 100 like
+# the first ATAPI drive's, at target 2 one holding the DVD-sized image.
+echo "e2e: waiting for the scan drives"
+read -r answer
+echo "e2e: host said $answer"
+t=0
+while { [ ! -e /dev/sr3 ] || [ ! -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
+  sleep 0.1
+  t=$((t + 1))
+done
 report 6 scan
+report 7 scan-stopped
+# They go before the watch, whose drives take their places.
+echo "e2e: the scan drives can go"
+read -r answer
+echo "e2e: host said $answer"
+t=0
+while { [ -e /dev/sr3 ] || [ -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
+  sleep 0.1
+  t=$((t + 1))
+done
 # As on Debian, the drives' nodes belong to the group 'cdrom'; a user
 # outside it cannot open them.
 mkdir -p /etc
@@ -59,11 +85,12 @@ printf 'root:x:0:0::/:/bin/sh\nuser:x:1000:1000::/tmp:/bin/sh\n' > /etc/passwd
 printf 'root:x:0:\ncdrom:x:24:\nuser:x:1000:\n' > /etc/group
 for node in /dev/sg* /dev/sr*; do chgrp cdrom "$node"; chmod 660 "$node"; done
 report 5 user
-# The watch over a stack of discs, on a drive the host plugs into the
-# virtio-scsi adapter: sr3 after the three drives above.
+# The watch over a stack of discs, on two identical drives the host plugs
+# into the two virtio-scsi adapters: sr3 and sr4 after the three drives
+# above, adapters 3 and 4.
 # shellcheck source=SCRIPTDIR/init-watch.sh
 . /init-watch.sh
-watch_run TERM /dev/sr3 /tmp/watch.out /tmp/watch.err /orvane-report --watch --json --drive /dev/sr3
+watch_run TERM "/dev/sr3 /dev/sr4" /tmp/watch.out /tmp/watch.err /orvane-report --watch --json --drive 3:0 --drive 4:0
 echo "@@@ end" > $out
 echo "e2e: done at $(cut -d' ' -f1 /proc/uptime) s"
 sync

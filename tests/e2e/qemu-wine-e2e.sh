@@ -17,12 +17,16 @@
 # takes its built-in layer. WINDOWS_REPORT --json and LINUX_REPORT --json run
 # on the same drives, before and after the host puts a disc into the empty
 # drive; check_wine_report.py compares them drive by drive. Then the host
-# plugs a drive holding a DVD-sized image into the virtio-scsi adapter (G:,
-# the guest's sr3) and WINDOWS_REPORT --watch --json --drive G: watches it
-# while the host changes the disc three times (each by hand: the tray stays
-# open a while, for Wine's opening of the sr node takes the drive's event
-# and unit attention), unplugs the drive and plugs it back; Ctrl+C (SIGINT,
-# which Wine turns into the console's control event) ends the watch.
+# plugs two identical drives into the two virtio-scsi adapters, A holding a
+# DVD-sized image and B the CD (G: and H:, the guest's sr3 and sr4), and
+# WINDOWS_REPORT --watch --json --drive G: --drive H: watches them while
+# the host changes A's disc three times (each by hand: the tray stays open
+# a while, for Wine's opening of the sr node takes the drive's event and
+# unit attention), unplugs A's whole adapter (B must not be taken for A)
+# and plugs A back into a new one; Ctrl+C (SIGINT, which Wine turns into the
+# console's control event) ends the watch. (B is not held by another
+# program here: Wine opens the sr node, which an O_EXCL holder of the sg
+# node does not keep out.)
 set -euo pipefail
 
 if [ $# -ne 3 ]; then
@@ -60,9 +64,9 @@ dvd="$work/dvd.img"
 guest_dvd_image "$dvd"
 
 # --- The Wine prefix ---------------------------------------------------------------
-# The drive letters and the guest's nodes they stand for; G: is the drive
-# that the host plugs in for the watch (absent until then).
-letters="d:sr0 e:sr1 f:sr2 g:sr3"
+# The drive letters and the guest's nodes they stand for; G: and H: are the
+# drives that the host plugs in for the watch (absent until then).
+letters="d:sr0 e:sr1 f:sr2 g:sr3 h:sr4"
 if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2>/dev/null) $letters" ]; then
   say "making the Wine prefix"
   rm -rf "$prefix"
@@ -73,7 +77,7 @@ if [ ! -f "$prefix/ready" ] || [ "$(cat "$prefix/ready")" != "$(wine --version 2
     # Wine's own stub answers that there is no adapter.
     rm -f "$prefix/drive_c/windows/system32/wnaspi32.dll" "$prefix/drive_c/windows/syswow64/wnaspi32.dll"
     cd "$prefix/dosdevices"
-    rm -f d: d:: e: e:: f: f:: g: g::
+    rm -f d: d:: e: e:: f: f:: g: g:: h: h::
     for pair in $letters; do
       letter="${pair%%:*}" node="${pair#*:}"
       ln -s /tmp "$letter:"
@@ -120,7 +124,7 @@ guest_boot "$run" "$iso" "$disk" "$initrd" -cpu max,-smap -m 2048 \
   -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
 guest_change_medium "$iso" 600
-guest_watch "$iso" "$dvd" 600 120 8 by-hand
+guest_watch "$iso" "$dvd" 600 120 8 by-hand no-hold
 guest_power_off 120
 say "boot, seven reports, the watch and power-off: $elapsed s"
 
