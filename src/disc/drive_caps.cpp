@@ -286,20 +286,34 @@ std::vector<std::string> DriveCapabilityLines(const DriveCapabilities& d) {
   return lines;
 }
 
-std::optional<DriveCapabilities> ReadDriveCapabilities(DiscSession& session, int hostAdapter, int targetId) {
-  const auto ask = [&](std::uint16_t start) -> std::optional<std::vector<std::uint8_t>> {
-    const auto request = scsi::ExecScsiRequest(session.aspi, hostAdapter, targetId, GetFeaturesCdb(start), 10,
-                                               kFeatureListLength);
+namespace {
+
+// The drive's feature list, paged, through the manager.
+std::vector<Feature> AskFeatureList(scsi::Wnaspi32& aspi, int hostAdapter, int targetId) {
+  return ReadFeatureList([&](std::uint16_t start) -> std::optional<std::vector<std::uint8_t>> {
+    const auto request =
+        scsi::ExecScsiRequest(aspi, hostAdapter, targetId, GetFeaturesCdb(start), 10, kFeatureListLength);
     if (!request.Succeeded()) return std::nullopt;
     const auto data = request.DataBuffer().first(kFeatureListLength);
     return std::vector<std::uint8_t>(data.begin(), data.end());
-  };
-  auto features = ReadFeatureList(ask);
+  });
+}
+
+}  // namespace
+
+std::optional<DriveCapabilities> ReadDriveCapabilities(DiscSession& session, int hostAdapter, int targetId) {
+  auto features = AskFeatureList(session.aspi, hostAdapter, targetId);
   const auto mode = scsi::ExecScsiRequest(session.aspi, hostAdapter, targetId, ModeSenseCapabilitiesCdb(), 10,
                                           kCapabilitiesLength);
   std::optional<CapabilitiesPage> page;
   if (mode.Succeeded()) page = DecodeCapabilitiesPage(mode.DataBuffer().first(kCapabilitiesLength));
   return Derive(std::move(features), std::move(page));
+}
+
+std::optional<std::string> ReadDriveSerial(scsi::Wnaspi32& aspi, int hostAdapter, int targetId) {
+  const auto features = AskFeatureList(aspi, hostAdapter, targetId);
+  if (const Feature* serial = Find(features, kSerialNumber)) return PrintableText(*serial, 4, serial->bytes.size());
+  return std::nullopt;
 }
 
 }  // namespace orvane::disc

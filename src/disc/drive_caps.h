@@ -112,4 +112,9 @@ std::vector<std::string> DriveCapabilityLines(const DriveCapabilities& drive);
 // Writes nothing; nullopt when neither command gave anything.
 std::optional<DriveCapabilities> ReadDriveCapabilities(DiscSession& session, int hostAdapter, int targetId);
 
+// The drive's serial number (feature 0108h of the same feature list), by
+// which the watch knows a drive wherever it is plugged in; nullopt where the
+// drive lists none or the list cannot be read.
+std::optional<std::string> ReadDriveSerial(scsi::Wnaspi32& aspi, int hostAdapter, int targetId);
+
 }  // namespace orvane::disc

@@ -15,26 +15,34 @@ bool SameNameAndPlace(const scsi::DiskDevices& a, const scsi::DiskDevices& b) {
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now) {
-  return FindWatchedDrives(watched, std::vector<std::string>(watched.size()), before, now,
-                           std::vector<std::string>(now.size()));
+  return FindWatchedDrives(watched, std::vector<DriveMarks>(watched.size()), before, now,
+                           std::vector<DriveMarks>(now.size()));
 }
 
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
-                                                          const std::vector<std::string>& watchedIds,
+                                                          const std::vector<DriveMarks>& watchedMarks,
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now,
-                                                          const std::vector<std::string>& nowIds) {
+                                                          const std::vector<DriveMarks>& nowMarks) {
   std::vector<std::optional<std::size_t>> found(watched.size());
   std::vector<bool> taken(now.size(), false);
-  // A drive that carries a watched drive's identity is that drive, and no
-  // other watched drive's.
-  for (std::size_t n = 0; n < now.size(); ++n)
-    if (!nowIds[n].empty() && std::find(watchedIds.begin(), watchedIds.end(), nowIds[n]) != watchedIds.end())
-      taken[n] = true;
+  // Two known serial numbers that differ: two drives, whatever else they share.
+  const auto serialsDiffer = [&](std::size_t w, std::size_t n) {
+    return !watchedMarks[w].serial.empty() && !nowMarks[n].serial.empty() &&
+           watchedMarks[w].serial != nowMarks[n].serial;
+  };
+  // A drive that carries a watched drive's identity (and no other serial
+  // number) is that drive, and no other watched drive's.
+  for (std::size_t n = 0; n < now.size(); ++n) {
+    if (nowMarks[n].identity.empty()) continue;
+    for (std::size_t w = 0; w < watched.size(); ++w)
+      if (watchedMarks[w].identity == nowMarks[n].identity && !serialsDiffer(w, n)) taken[n] = true;
+  }
   for (std::size_t w = 0; w < watched.size(); ++w) {
-    if (watchedIds[w].empty()) continue;
+    if (watchedMarks[w].identity.empty()) continue;
     for (std::size_t n = 0; n < now.size(); ++n) {
-      if (nowIds[n] == watchedIds[w] && now[n].DeviceName == watched[w].DeviceName) {
+      if (nowMarks[n].identity == watchedMarks[w].identity && now[n].DeviceName == watched[w].DeviceName &&
+          !serialsDiffer(w, n)) {
         found[w] = n;
         break;
       }
@@ -42,23 +50,30 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
   }
   const auto take = [&](std::size_t w, auto&& fits) {
     for (std::size_t n = 0; n < now.size(); ++n) {
-      if (taken[n] || !fits(now[n])) continue;
+      if (taken[n] || serialsDiffer(w, n) || !fits(n)) continue;
       taken[n] = true;
       found[w] = n;
       return;
     }
   };
+  // The same name and serial number: the drive, wherever it is now.
+  for (std::size_t w = 0; w < watched.size(); ++w) {
+    if (found[w] || watchedMarks[w].serial.empty()) continue;
+    take(w, [&](std::size_t n) {
+      return now[n].DeviceName == watched[w].DeviceName && nowMarks[n].serial == watchedMarks[w].serial;
+    });
+  }
   for (std::size_t w = 0; w < watched.size(); ++w) {
     // A watched drive whose identity is known and not found is not there:
     // an identical drive at its old place is another.
-    if (found[w] || !watchedIds[w].empty()) continue;
-    take(w, [&](const scsi::DiskDevices& d) { return SameNameAndPlace(d, watched[w]); });
+    if (found[w] || !watchedMarks[w].identity.empty()) continue;
+    take(w, [&](std::size_t n) { return SameNameAndPlace(now[n], watched[w]); });
   }
   for (std::size_t w = 0; w < watched.size(); ++w) {
     if (found[w]) continue;
-    take(w, [&](const scsi::DiskDevices& d) {
-      return d.DeviceName == watched[w].DeviceName &&
-             std::none_of(before.begin(), before.end(), [&](const auto& b) { return SameNameAndPlace(b, d); });
+    take(w, [&](std::size_t n) {
+      return now[n].DeviceName == watched[w].DeviceName &&
+             std::none_of(before.begin(), before.end(), [&](const auto& b) { return SameNameAndPlace(b, now[n]); });
     });
   }
   return found;

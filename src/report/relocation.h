@@ -24,15 +24,29 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now);
 
-// The same, where the system gives its drives an identity that stays while
-// a drive stays plugged in (see scsi::Drives::Identity), one per drive of
-// `watched` and of `now`, empty where there is none: a drive whose identity
-// is found again is there, whatever place a scan gave it now, and a drive
-// that carries another watched drive's identity is never taken for it.
+// What marks a drive beyond its name and place, each empty where it is not
+// known: the identity the system gives it while it stays plugged in (see
+// scsi::Drives::Identity), and the serial number the drive itself answers
+// (GET CONFIGURATION, feature 0108h), which stays when it is plugged in
+// elsewhere.
+struct DriveMarks {
+  std::string identity;
+  std::string serial;
+  bool operator==(const DriveMarks&) const = default;
+};
+
+// The same, with the marks of each drive of `watched` and of `now`:
+//  - a drive whose identity is found again is there, whatever place a scan
+//    gave it now, and a drive that carries another watched drive's identity
+//    is never taken for it;
+//  - two serial numbers that are both known and differ are two drives, even
+//    at the same identity (the system gives a freed host number to the next
+//    host), and a drive whose serial number is found again is there, even
+//    where an identical drive stood before.
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
-                                                          const std::vector<std::string>& watchedIds,
+                                                          const std::vector<DriveMarks>& watchedMarks,
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now,
-                                                          const std::vector<std::string>& nowIds);
+                                                          const std::vector<DriveMarks>& nowMarks);
 
 }  // namespace orvane::report

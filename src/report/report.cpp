@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
@@ -113,12 +115,23 @@ bool ReportSession::Rescan() {
 }
 
 std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
-    const scsi::CdromDrives& watched, const std::vector<std::string>& watchedIds) {
+    const scsi::CdromDrives& watched, const std::vector<DriveMarks>& watchedMarks) {
   const scsi::CdromDrives before = program_.cdromDrives;
   if (!Rescan()) return std::nullopt;
-  std::vector<std::string> nowIds;
-  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) nowIds.push_back(Identity(i));
-  return FindWatchedDrives(watched, watchedIds, before, program_.cdromDrives, nowIds);
+  std::vector<DriveMarks> nowMarks;
+  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) {
+    // Only a drive that might be a watched one is asked for its serial number.
+    const bool candidate = std::ranges::any_of(
+        watched, [&](const scsi::DiskDevices& w) { return w.DeviceName == program_.cdromDrives[i].DeviceName; });
+    nowMarks.push_back(candidate ? Marks(i) : DriveMarks{Identity(i), {}});
+  }
+  return FindWatchedDrives(watched, watchedMarks, before, program_.cdromDrives, nowMarks);
+}
+
+DriveMarks ReportSession::Marks(std::size_t index) {
+  if (index >= program_.cdromDrives.size()) return {};
+  const scsi::DiskDevices& d = program_.cdromDrives[index];
+  return {Identity(index), disc::ReadDriveSerial(program_.aspi, d.HostAdapter, d.TargetId).value_or("")};
 }
 
 std::string ReportSession::Identity(std::size_t index) const {

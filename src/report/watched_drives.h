@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/relocation.h"
 #include "report/report.h"
 #include "report/watch.h"
 #include "scsi/discovery.h"
@@ -38,7 +39,7 @@ class WatchedDrives final : public DriveLocator {
   std::vector<int> entries_;
   std::vector<std::string> texts_;
   scsi::CdromDrives records_;
-  std::vector<std::string> identities_;  // what the system calls each, as last found
+  std::vector<DriveMarks> marks_;  // what the system calls each, and its serial number, as last found
 };
 
 }  // namespace orvane::report

@@ -56,11 +56,43 @@ TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
 TEST(FindWatchedDrives, IdenticalDrivesKeepTheirIdentity) {
   const scsi::DiskDevices a6 = Drive("A", 6, 0), a7 = Drive("A", 7, 0);
   using Found = std::vector<std::optional<std::size_t>>;
-  const std::vector<std::string> watchedIds = {"6:0:0:0", "7:0:0:0"};
-  EXPECT_EQ(FindWatchedDrives({a6, a7}, watchedIds, {a6, a7}, {a6}, {"7:0:0:0"}), (Found{std::nullopt, 0}));
-  EXPECT_EQ(FindWatchedDrives({a6, a6}, watchedIds, {a6}, {a6, a7}, {"7:0:0:0", "8:0:0:0"}), (Found{1, 0}));
+  const std::vector<DriveMarks> watched = {{"6:0:0:0", ""}, {"7:0:0:0", ""}};
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, watched, {a6, a7}, {a6}, {{"7:0:0:0", ""}}), (Found{std::nullopt, 0}));
+  EXPECT_EQ(FindWatchedDrives({a6, a6}, watched, {a6}, {a6, a7}, {{"7:0:0:0", ""}, {"8:0:0:0", ""}}), (Found{1, 0}));
   // Without identities, only places and names: the first pass is all there is.
-  EXPECT_EQ(FindWatchedDrives({a6, a7}, {"", ""}, {a6, a7}, {a6}, {""}), (Found{0, std::nullopt}));
+  EXPECT_EQ(FindWatchedDrives({a6, a7}, {{}, {}}, {a6, a7}, {a6}, {{}}), (Found{0, std::nullopt}));
+}
+
+// The serial numbers the drives answer: the system gives a freed host number
+// to the next host, and a drive plugged in elsewhere keeps its serial number.
+TEST(FindWatchedDrives, SerialNumbersTellIdenticalDrivesApart) {
+  const scsi::DiskDevices a6 = Drive("A", 6, 0), a7 = Drive("A", 7, 0), a8 = Drive("A", 8, 0);
+  using Found = std::vector<std::optional<std::size_t>>;
+  using Marks = std::vector<DriveMarks>;
+  struct Case {
+    const char* what;
+    Marks watched;
+    scsi::CdromDrives before, now;
+    Marks nowMarks;
+    Found found;
+  };
+  const Case cases[] = {
+      {"another drive on the host number it had", {{"6:0:0:0", "S1"}}, {a6}, {a6}, {{"6:0:0:0", "S2"}},
+       {std::nullopt}},
+      {"itself on the host number it had", {{"6:0:0:0", "S1"}}, {a6}, {a6}, {{"6:0:0:0", "S1"}}, {0}},
+      {"back on a new host where an identical drive stood", {{"6:0:0:0", "S1"}}, {a6, a7}, {a7, a8},
+       {{"7:0:0:0", "S2"}, {"8:0:0:0", "S1"}}, {1}},
+      // The identical drive that stayed is never taken for the one that left.
+      {"gone, an identical drive left", {{"6:0:0:0", "S1"}, {"7:0:0:0", "S2"}}, {a6, a7}, {a6},
+       {{"7:0:0:0", "S2"}}, {std::nullopt, 0}},
+      {"a drive that answers no serial number: by its identity", {{"6:0:0:0", "S1"}}, {a6}, {a6}, {{"6:0:0:0", ""}},
+       {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindWatchedDrives(scsi::CdromDrives(c.watched.size(), a6), c.watched, c.before, c.now, c.nowMarks),
+              c.found);
+  }
 }
 
 }  // namespace

@@ -646,6 +646,22 @@ TEST(WatchedDrives, RescanFailingHalfwayKeepsThePreviousPairing) {
   EXPECT_EQ(session.Entries(), entries);
 }
 
+// What marks a watched drive: the serial number each drive of the sample
+// answers is the one its INFO shows.
+TEST(WatchedDrives, MarksCarryTheSerialNumberTheDriveAnswers) {
+  scsi::SimulatedManager sim(scsi::SampleBus());
+  ReportSession session(sim, sim);
+  session.StartUp();
+  int withSerial = 0;
+  for (std::size_t i = 0; i < session.Entries().size(); ++i) {
+    const DriveReport report = session.Info(static_cast<int>(i));
+    const std::string serial = report.drive ? report.drive->serial.value_or("") : "";
+    EXPECT_EQ(session.Marks(i).serial, serial) << report.entry;
+    withSerial += !serial.empty();
+  }
+  EXPECT_GE(withSerial, 2);
+}
+
 // The sample stack through the report tool's own printer, on the simulated
 // bus: the empty drive's first report, then three discs, each read (its unit
 // attention taken by the watch) and each but the last ejected.
