@@ -4,8 +4,9 @@
 #               and libstdc++'s own assertions: every test, the window's
 #               included (offscreen).
 #   build-tsan  ThreadSanitizer, without the window: the tests whose requests
-#               complete from another thread (label "threads", and the
-#               request-wait tests of scsi_tests).
+#               complete from another thread (label "threads", the
+#               request-wait tests of scsi_tests, and the SG_IO manager's
+#               held nodes, which a thread of their own closes).
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,9 +51,10 @@ for part in "${parts[@]}"; do
       dir="$root/build-tsan"
       echo "== sanitize: thread in $dir"
       configure "$dir" -DORVANE_SANITIZE=thread -DORVANE_BUILD_GUI=OFF
-      cmake --build "$dir" --target scsi_tests hardening_paths_tests hardening_late_tests report_wait_tests report_thread_tests
+      cmake --build "$dir" --target scsi_tests sg_tests hardening_paths_tests hardening_late_tests report_wait_tests \
+        report_thread_tests
       ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -L threads
-      ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -R '^(ExecScsiRequest|SendAndWait)\.'
+      ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -R '^(ExecScsiRequest|SendAndWait|SgManagerHeld|HeldNodes)\.'
       ;;
     *)
       echo "sanitize.sh: unknown part '$part' (asan or tsan)" >&2

@@ -15,10 +15,13 @@ F:, the guest's sr0 to sr2). The Windows run right after the change is only
 shown: whether it meets the drive's NOT READY or UNIT ATTENTION depends on
 how Wine opens the drive.
 
-Then the Windows tool watched the drive the host plugged in (G:) while the
-host changed its disc and unplugged and plugged it back: the same reports
-in the same order as the Linux tool's watch gives (check_report.py), up to
-the adapter number.
+The Windows tool scanned D:, whose image fails LBA 40 and 100: it must find
+exactly those.
+
+Then the Windows tool watched the two drives the host plugged in (G: and
+H:) while the host changed the first one's disc and unplugged its adapter
+and plugged it back: the same reports in the same order as the Linux tool's
+watch gives (check_report.py), up to the adapter numbers.
 """
 import json
 import re
@@ -35,6 +38,36 @@ def comparable(drive):
     d.pop("host_adapter", None)
     d["entry"] = re.sub(r"^ \[\d+:", " [*:", d["entry"])
     return d
+
+
+def scan_problems(run):
+    """The scan of D: (run windows-scan), whose image fails LBA 40 and 100:
+    each found with the drive's ILLEGAL REQUEST 05/21/00, the 15 sectors
+    after each skipped, the rest read."""
+    if run is None:
+        return ["did not run"]
+    stdout, stderr, rc = run
+    problems = [] if rc == 0 else [f"exit status {rc}"]
+    if stderr:
+        problems.append(f"stderr {stderr!r}")
+    try:
+        drives = json.loads(stdout)["drives"]
+    except (ValueError, KeyError) as e:
+        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+    if len(drives) != 1 or not drives[0].get("scan"):
+        return problems + [f"not one drive with a scan: {stdout[:300]!r}"]
+    scan = drives[0]["scan"]
+    expected = {
+        "unreadable": [{"first": lba, "last": lba, "sense": "05/21/00"} for lba in (40, 100)],
+        "skipped": [{"first": lba + 1, "last": lba + 15} for lba in (40, 100)],
+        "run_out": 0,
+        "readable": scan.get("sectors", 0) - 32,
+        "stopped_at": None,
+    }
+    actual = {k: scan.get(k) for k in expected}
+    if actual != expected:
+        problems.append(f"scan {actual}, expected {expected}")
+    return problems
 
 
 def main():
@@ -70,6 +103,7 @@ def main():
             failures.append(f"{windows}: {len(w_drives)} drives, not 3")
         if w["info_enabled"] is not True:
             failures.append(f"{windows}: INFO disabled")
+    failures += [f"windows-scan: {p}" for p in scan_problems(runs.get("windows-scan"))]
     if "watch" in runs:
         failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False)]
     else:

@@ -140,6 +140,25 @@ guest_run() {
   guest_power_off "$limit"
 }
 
+# guest_damage_lbas CONF: writes CONF, a blkdebug configuration that fails
+# every read of LBA 40 and LBA 100 (2048-byte sectors; 512-byte sectors 160
+# and 400) with ENODATA, and sets guest_bad_sectors to it. Nothing but a
+# scan reads there (the kernel reads a CD's first sectors only).
+guest_damage_lbas() {
+  guest_bad_sectors="$1"
+  cat > "$guest_bad_sectors" <<'CONF'
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "160"
+
+[inject-error]
+event = "read_aio"
+errno = "61"
+sector = "400"
+CONF
+}
+
 # guest_boot RUN ISO DISK INITRD [QEMU_OPTION...]: boots the kernel with
 # INITRD and the end-to-end test's drives:
 #   ide.0 unit 0  ATAPI CD-ROM with ISO        ide.1 unit 0  ATAPI CD-ROM, empty

@@ -76,6 +76,8 @@ report linux-changed-1 "$linux_report"
 report linux-changed-2 "$linux_report"
 report linux-changed-3 "$linux_report"
 report windows-disc /usr/bin/wine /tmp/orvane-report.exe
+# The read scan of D:, whose image fails LBA 40 and 100.
+report windows-scan /usr/bin/wine /tmp/orvane-report.exe --scan --drive D:
 # The watch over a stack of discs, on the two identical drives the host
 # plugs into the virtio-scsi adapters (G: and H:, sr3 and sr4). Wine turns
 # SIGINT into the console's Ctrl+C.

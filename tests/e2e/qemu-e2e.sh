@@ -100,20 +100,7 @@ if [ ! -f "$initrd" ]; then
 fi
 
 # --- The damaged sectors --------------------------------------------------------
-# LBA 40 and 100 of 2048 bytes: 512-byte sectors 160 and 400. Nothing but
-# the scan reads there (the kernel reads a CD's first sectors only).
-guest_bad_sectors="$work/bad-sectors.conf"
-cat > "$guest_bad_sectors" <<'CONF'
-[inject-error]
-event = "read_aio"
-errno = "61"
-sector = "160"
-
-[inject-error]
-event = "read_aio"
-errno = "61"
-sector = "400"
-CONF
+guest_damage_lbas "$work/bad-sectors.conf"
 
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"

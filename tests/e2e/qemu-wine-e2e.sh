@@ -16,7 +16,11 @@
 # Wine's own wnaspi32.dll is removed and disabled, so that the report tool
 # takes its built-in layer. WINDOWS_REPORT --json and LINUX_REPORT --json run
 # on the same drives, before and after the host puts a disc into the empty
-# drive; check_wine_report.py compares them drive by drive. Then the host
+# drive; check_wine_report.py compares them drive by drive. D: reads its
+# disc through QEMU's blkdebug, which fails LBA 40 and 100 (the ATAPI drive
+# answers ILLEGAL REQUEST 05/21/00): WINDOWS_REPORT --scan --drive D: must
+# find exactly those, skip the 15 sectors after each and read the rest.
+# Then the host
 # plugs two identical drives into the two virtio-scsi adapters, A holding a
 # DVD-sized image and B the CD (G: and H:, the guest's sr3 and sr4), and
 # WINDOWS_REPORT --watch --json --drive G: --drive H: watches them while
@@ -115,6 +119,9 @@ if [ ! -f "$initrd" ]; then
   (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd.tmp"
   mv "$initrd.tmp" "$initrd"
 fi
+
+# --- The damaged sectors: the first ATAPI drive (D:) fails LBA 40 and 100 --------
+guest_damage_lbas "$work/bad-sectors.conf"
 
 # --- The run ---------------------------------------------------------------------
 run="$(mktemp -d "$work/run.XXXXXX")"

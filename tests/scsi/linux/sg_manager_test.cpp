@@ -506,10 +506,25 @@ TEST_F(SgManagerHeld, ReadsOfADeviceShareItsNodeAndNothingElseDoes) {
   EXPECT_EQ(system->openFds, 1);
   EXPECT_EQ(Read(), SS_COMP);
   EXPECT_EQ(system->opened.size(), 4u);
+}
 
-  FakeSystem* calls = system;
-  manager.reset();
-  EXPECT_EQ(calls->openFds, 0);
+// Nodes still held when the manager ends are closed with it.
+TEST(HeldNodes, EndingClosesEveryNodeHeld) {
+  FakeSystem system;
+  {
+    HeldNodes held(system, std::chrono::hours(1));
+    held.GiveBack({0, 0, 2, 0}, {system.Open("/dev/sg1", O_RDWR), kSgDefaultReserve});
+    held.GiveBack({0, 0, 3, 0}, {system.Open("/dev/sg2", O_RDWR), kSgDefaultReserve});
+    // A second node given back for a device that has one: the older goes.
+    held.GiveBack({0, 0, 2, 0}, {system.Open("/dev/sg1", O_RDWR), kSgDefaultReserve});
+    EXPECT_EQ(system.openFds, 2);
+    const auto taken = held.Take({0, 0, 3, 0});
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(system.fdPaths.at(taken->fd), "/dev/sg2");
+    EXPECT_FALSE(held.Take({0, 0, 3, 0}));
+    system.Close(taken->fd);
+  }
+  EXPECT_EQ(system.openFds, 0);
 }
 
 TEST_F(SgManagerHeld, WhatTheDriveSaysItDidNotSendReadsAsZero) {
