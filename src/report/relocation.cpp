@@ -15,13 +15,14 @@ bool SameNameAndPlace(const scsi::DiskDevices& a, const scsi::DiskDevices& b) {
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
                                                           const scsi::CdromDrives& before,
                                                           const scsi::CdromDrives& now) {
-  return FindWatchedDrives(watched, std::vector<DriveMarks>(watched.size()), before, now,
-                           std::vector<DriveMarks>(now.size()));
+  return FindWatchedDrives(watched, std::vector<DriveMarks>(watched.size()), before,
+                           std::vector<DriveMarks>(before.size()), now, std::vector<DriveMarks>(now.size()));
 }
 
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
                                                           const std::vector<DriveMarks>& watchedMarks,
                                                           const scsi::CdromDrives& before,
+                                                          const std::vector<DriveMarks>& beforeMarks,
                                                           const scsi::CdromDrives& now,
                                                           const std::vector<DriveMarks>& nowMarks) {
   std::vector<std::optional<std::size_t>> found(watched.size());
@@ -69,12 +70,16 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
     if (found[w] || !watchedMarks[w].identity.empty()) continue;
     take(w, [&](std::size_t n) { return SameNameAndPlace(now[n], watched[w]); });
   }
+  // Was drive n of `now` there at the last scan? By its identity where it
+  // has one, else by its name and place.
+  const auto wasThere = [&](std::size_t n) {
+    if (!nowMarks[n].identity.empty())
+      return std::ranges::any_of(beforeMarks, [&](const DriveMarks& b) { return b.identity == nowMarks[n].identity; });
+    return std::ranges::any_of(before, [&](const auto& b) { return SameNameAndPlace(b, now[n]); });
+  };
   for (std::size_t w = 0; w < watched.size(); ++w) {
     if (found[w]) continue;
-    take(w, [&](std::size_t n) {
-      return now[n].DeviceName == watched[w].DeviceName &&
-             std::none_of(before.begin(), before.end(), [&](const auto& b) { return SameNameAndPlace(b, now[n]); });
-    });
+    take(w, [&](std::size_t n) { return now[n].DeviceName == watched[w].DeviceName && !wasThere(n); });
   }
   return found;
 }

@@ -42,10 +42,16 @@ struct DriveMarks {
 //  - two serial numbers that are both known and differ are two drives, even
 //    at the same identity (the system gives a freed host number to the next
 //    host), and a drive whose serial number is found again is there, even
-//    where an identical drive stood before.
+//    where an identical drive stood before;
+//  - a drive of the watched drive's name that comes back elsewhere is told
+//    from an identical one that was there all along by the identities of
+//    `before` (beforeMarks, one per drive of `before`): one whose identity
+//    `before` had was there; only where identities are not known, by the
+//    places of `before`.
 std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrives& watched,
                                                           const std::vector<DriveMarks>& watchedMarks,
                                                           const scsi::CdromDrives& before,
+                                                          const std::vector<DriveMarks>& beforeMarks,
                                                           const scsi::CdromDrives& now,
                                                           const std::vector<DriveMarks>& nowMarks);
 

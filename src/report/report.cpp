@@ -117,6 +117,8 @@ bool ReportSession::Rescan() {
 std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
     const scsi::CdromDrives& watched, const std::vector<DriveMarks>& watchedMarks) {
   const scsi::CdromDrives before = program_.cdromDrives;
+  std::vector<DriveMarks> beforeMarks;
+  for (std::size_t i = 0; i < before.size(); ++i) beforeMarks.push_back({Identity(i), {}});
   if (!Rescan()) return std::nullopt;
   std::vector<DriveMarks> nowMarks;
   for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) {
@@ -125,7 +127,7 @@ std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
         watched, [&](const scsi::DiskDevices& w) { return w.DeviceName == program_.cdromDrives[i].DeviceName; });
     nowMarks.push_back(candidate ? Marks(i) : DriveMarks{Identity(i), {}});
   }
-  return FindWatchedDrives(watched, watchedMarks, before, program_.cdromDrives, nowMarks);
+  return FindWatchedDrives(watched, watchedMarks, before, beforeMarks, program_.cdromDrives, nowMarks);
 }
 
 DriveMarks ReportSession::Marks(std::size_t index) {

@@ -211,9 +211,9 @@ EXPECTED = {
 # the DVD in, changes it to the CD again; the guest holds B's node for
 # itself a few seconds (the watch says B is busy, on stderr only); then A's
 # whole adapter is unplugged, so that B's adapter takes number 3, and A is
-# plugged back holding the DVD into a new adapter, whose SCSI host takes
-# the number A's had (the kernel gives the lowest free one): A is at 3:0
-# again and B at 4:0 (by the host numbers, the same drives). The watch must
+# plugged back holding the DVD into a third adapter, plugged in before the
+# first went (a SCSI host of its own, as a USB drive plugged in again gets):
+# A is at 4:0, B at 3:0. The watch must
 # report each of A's discs once, B's disc once, say that A went and came
 # back and never that B did. QEMU's drive takes the image for a DVD-ROM: its
 # current profile is DVD-ROM, and READ DISC STRUCTURE gives book type
@@ -237,7 +237,7 @@ WATCH_DISCS = [WATCH_DVD, WATCH_CD, WATCH_DVD, WATCH_CD, WATCH_DVD]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
-def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 3), busy=True):
+def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True):
     """What differs in the watch's run (stdout, stderr, exit status) from one
     report per disc in the host's order, A's going and return said once each
     and B said busy once (busy False: not at all), and exit status 0 after

@@ -263,9 +263,9 @@ guest_scan_drives() {
 # busy, and nothing more). Then A's whole adapter is unplugged, as a USB
 # drive's host goes with it: B's adapter takes its number, and the watch
 # must say that A is gone, never B. A is plugged back holding DVD into a
-# third virtio-scsi adapter plugged in for it, a new SCSI host, to which
-# the kernel gives the lowest free host number, A's old one (A is back: its
-# fifth report). Then answers "stop": the guest ends the watch.
+# third virtio-scsi adapter plugged in just before, a SCSI host of its own
+# (A is back: its fifth report), as a USB drive plugged in again gets a new
+# host. Then answers "stop": the guest ends the watch.
 # The second disc change always opens the drive and waits PAUSE seconds with
 # the tray open before the disc goes in, as a hand would. SWAP "at-once"
 # makes the first and third changes QEMU's own, the new disc in the moment
@@ -294,9 +294,12 @@ guest_watch() {
     guest_watch_step "watch said.*drive busy" "$step" "the second drive busy"
     guest_watch_step "hold-node released" "$step" "the second drive let go"
   fi
+  # The adapter A comes back on, first: a host number of its own.
+  echo "device_add virtio-scsi-pci,id=vscsi3" >&4
+  echo "hosts 6" >&3
+  guest_watch_step "hosts 6" "$step" "the third virtio-scsi adapter"
   echo "device_del vscsi" >&4
   guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-  echo "device_add virtio-scsi-pci,id=vscsi3" >&4
   guest_plug_watch_drive wcd2 "$dvd" vscsi3 wcd2
   guest_watch_step "watch said.*drive back" "$step" "the drive's return"
   guest_watch_lines 7 "$step" "the report after the return"

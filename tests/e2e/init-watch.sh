@@ -12,6 +12,7 @@
 #   hold SECONDS  the sg node of the drive on the last SCSI host is held
 #                 for itself (O_EXCL) for SECONDS by /hold-node, as a
 #                 burning program would ("e2e: hold-node ..." tells of it)
+#   hosts N       waits until the kernel has N SCSI hosts ("e2e: hosts N")
 #   stop          SIGNAL goes to the watch, and the output, the messages
 #                 and the exit status go to $out as the run "watch"
 watch_run() {
@@ -34,10 +35,20 @@ watch_run() {
   watch_pid=$!
   watch_tell "$watch_pid" &
   teller=$!
-  while read -r answer seconds; do
+  while read -r answer number; do
     echo "e2e: host said $answer"
-    [ "$answer" = hold ] || break
-    /hold-node "$(last_host_sg)" "$seconds" | sed 's/^/e2e: hold-node /'
+    case "$answer" in
+      hold) /hold-node "$(last_host_sg)" "$number" | sed 's/^/e2e: hold-node /' ;;
+      hosts)
+        t=0
+        while [ "$(ls /sys/class/scsi_host | wc -l)" -lt "$number" ] && [ "$t" -lt 600 ]; do
+          sleep 0.1
+          t=$((t + 1))
+        done
+        echo "e2e: hosts $(ls /sys/class/scsi_host | wc -l)"
+        ;;
+      *) break ;;
+    esac
   done
   kill "-$signal" "$watch_pid"
   wait "$watch_pid"

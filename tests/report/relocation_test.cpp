@@ -49,18 +49,41 @@ TEST(FindWatchedDrives, SameDriveAtTheSamePlaceOrANewOne) {
   }
 }
 
-// Two identical drives on hosts 6 and 7; the one on host 6 is unplugged, and
-// the scan gives the one on host 7 adapter 6, where the first was: it is
-// found by what the system calls it, the first is gone, and when the first
-// comes back on host 8 it is found there.
+// Identical drives told apart by what the system calls them. Two identical
+// drives on hosts 6 and 7; the one on host 6 is unplugged, and the scan gives
+// the one on host 7 adapter 6, where the first was: it is found by its
+// identity, the first is gone, and when the first comes back on host 8 it is
+// found there, also where the second stood before.
 TEST(FindWatchedDrives, IdenticalDrivesKeepTheirIdentity) {
   const scsi::DiskDevices a6 = Drive("A", 6, 0), a7 = Drive("A", 7, 0);
   using Found = std::vector<std::optional<std::size_t>>;
-  const std::vector<DriveMarks> watched = {{"6:0:0:0", ""}, {"7:0:0:0", ""}};
-  EXPECT_EQ(FindWatchedDrives({a6, a7}, watched, {a6, a7}, {a6}, {{"7:0:0:0", ""}}), (Found{std::nullopt, 0}));
-  EXPECT_EQ(FindWatchedDrives({a6, a6}, watched, {a6}, {a6, a7}, {{"7:0:0:0", ""}, {"8:0:0:0", ""}}), (Found{1, 0}));
-  // Without identities, only places and names: the first pass is all there is.
-  EXPECT_EQ(FindWatchedDrives({a6, a7}, {{}, {}}, {a6, a7}, {a6}, {{}}), (Found{0, std::nullopt}));
+  using Marks = std::vector<DriveMarks>;
+  const DriveMarks host6{"6:0:0:0", ""}, host7{"7:0:0:0", ""}, host8{"8:0:0:0", ""};
+  struct Case {
+    const char* what;
+    scsi::CdromDrives watched;
+    Marks watchedMarks;
+    scsi::CdromDrives before;
+    Marks beforeMarks;
+    scsi::CdromDrives now;
+    Marks nowMarks;
+    Found found;
+  };
+  const Case cases[] = {
+      {"the first unplugged, the second renumbered into its place", {a6, a7}, {host6, host7}, {a6, a7},
+       {host6, host7}, {a6}, {host7}, {std::nullopt, 0}},
+      {"the first back on a new host", {a6, a6}, {host6, host7}, {a6}, {host7}, {a6, a7}, {host7, host8}, {1, 0}},
+      // The scan that saw the first go came after it was back: the second
+      // stood at its new place in `before`.
+      {"the first back where the second stood", {a6, a6}, {host6, host7}, {a6, a7}, {host6, host7}, {a6, a7},
+       {host7, host8}, {1, 0}},
+      // Without identities, only places and names: the first pass is all there is.
+      {"no identities", {a6, a7}, {{}, {}}, {a6, a7}, {{}, {}}, {a6}, {{}}, {0, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FindWatchedDrives(c.watched, c.watchedMarks, c.before, c.beforeMarks, c.now, c.nowMarks), c.found);
+  }
 }
 
 // The serial numbers the drives answer: the system gives a freed host number
@@ -90,7 +113,8 @@ TEST(FindWatchedDrives, SerialNumbersTellIdenticalDrivesApart) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FindWatchedDrives(scsi::CdromDrives(c.watched.size(), a6), c.watched, c.before, c.now, c.nowMarks),
+    EXPECT_EQ(FindWatchedDrives(scsi::CdromDrives(c.watched.size(), a6), c.watched, c.before,
+                                Marks(c.before.size()), c.now, c.nowMarks),
               c.found);
   }
 }
