@@ -19,9 +19,9 @@ The Windows tool scanned D:, whose image fails LBA 40 and 100: it must find
 exactly those.
 
 Then the Windows tool watched the two drives the host plugged in (G: and
-H:) while the host changed the first one's disc and unplugged its adapter
-and plugged it back: the same reports in the same order as the Linux tool's
-watch gives (check_report.py), up to the adapter numbers.
+H:) while the host changed the first one's disc and unplugged it: the same
+reports in the same order as the Linux tool's watch gives (check_report.py),
+up to the adapter numbers, the first drive said gone and the second never.
 """
 import json
 import re
@@ -105,7 +105,8 @@ def main():
             failures.append(f"{windows}: INFO disabled")
     failures += [f"windows-scan: {p}" for p in scan_problems(runs.get("windows-scan"))]
     if "watch" in runs:
-        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False)]
+        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False,
+                                                                   back=False)]
     else:
         failures.append("the watch did not run")
     for f in failures:

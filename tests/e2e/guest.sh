@@ -250,7 +250,7 @@ guest_scan_drives() {
   echo "go" >&3
 }
 
-# guest_watch CD DVD WAIT STEP PAUSE SWAP HOLD: the watch over a stack of
+# guest_watch CD DVD WAIT STEP PAUSE SWAP HOLD UNPLUG: the watch over a stack of
 # discs in two identical drives. Waits (at most WAIT seconds) for the
 # guest's "e2e: waiting for the watch drives", plugs a SCSI CD-ROM drive A
 # holding DVD into the first virtio-scsi adapter and an identical drive B
@@ -260,12 +260,16 @@ guest_scan_drives() {
 # ..."). Then, waiting at most STEP seconds for each answer: CD goes into A
 # (its second report), DVD (third), CD again (fourth). With HOLD "hold" the
 # guest holds B's node for itself for a few seconds (the watch says B is
-# busy, and nothing more). Then A's whole adapter is unplugged, as a USB
-# drive's host goes with it: B's adapter takes its number, and the watch
-# must say that A is gone, never B. A is plugged back holding DVD into a
-# third virtio-scsi adapter plugged in just before, a SCSI host of its own
-# (A is back: its fifth report), as a USB drive plugged in again gets a new
-# host. Then answers "stop": the guest ends the watch.
+# busy, and nothing more). Then, with UNPLUG "adapter", A's whole adapter
+# is unplugged, as a USB drive's host goes with it: B's adapter takes its
+# number, and the watch must say that A is gone, never B; A is plugged back
+# holding DVD into a third virtio-scsi adapter plugged in just before, a
+# SCSI host of its own, as a USB drive plugged in again gets (A is back: its
+# fifth report). With "drive", A alone is unplugged (B's adapter takes its
+# number where adapters are numbered by the drives they hold, as the
+# Windows layer does), and the watch goes on for 2 PAUSEs of rescans
+# without A; it is not plugged back (see qemu-wine-e2e.sh). Then answers
+# "stop": the guest ends the watch.
 # The second disc change always opens the drive and waits PAUSE seconds with
 # the tray open before the disc goes in, as a hand would. SWAP "at-once"
 # makes the first and third changes QEMU's own, the new disc in the moment
@@ -275,7 +279,7 @@ guest_scan_drives() {
 # and takes its event and unit attention), the open tray is all that is
 # left to see.
 guest_watch() {
-  local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6" hold="$7"
+  local cd="$1" dvd="$2" wait="$3" step="$4" pause="$5" swap="$6" hold="$7" unplug="$8"
   guest_wait_for "e2e: waiting for the watch drives" "$wait" "$guest_console" ||
     { cat "$guest_console" >&2; fail "the guest did not reach the watch"; }
   guest_plug_watch_drive wcd1 "$dvd" vscsi wcd
@@ -294,15 +298,22 @@ guest_watch() {
     guest_watch_step "watch said.*drive busy" "$step" "the second drive busy"
     guest_watch_step "hold-node released" "$step" "the second drive let go"
   fi
-  # The adapter A comes back on, first: a host number of its own.
-  echo "device_add virtio-scsi-pci,id=vscsi3" >&4
-  echo "hosts 6" >&3
-  guest_watch_step "hosts 6" "$step" "the third virtio-scsi adapter"
-  echo "device_del vscsi" >&4
-  guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-  guest_plug_watch_drive wcd2 "$dvd" vscsi3 wcd2
-  guest_watch_step "watch said.*drive back" "$step" "the drive's return"
-  guest_watch_lines 7 "$step" "the report after the return"
+  if [ "$unplug" = adapter ]; then
+    # The adapter A comes back on, first: a host number of its own.
+    echo "device_add virtio-scsi-pci,id=vscsi3" >&4
+    echo "hosts 6" >&3
+    guest_watch_step "hosts 6" "$step" "the third virtio-scsi adapter"
+    echo "device_del vscsi" >&4
+    guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
+    guest_plug_watch_drive wcd2 "$dvd" vscsi3 wcd2
+    guest_watch_step "watch said.*drive back" "$step" "the drive's return"
+    guest_watch_lines 7 "$step" "the report after the return"
+  else
+    echo "device_del wcd" >&4
+    guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
+    # A few rescans with A gone and B renumbered into its place.
+    sleep "$((pause * 2))"
+  fi
   echo "stop" >&3
 }
 
@@ -317,12 +328,12 @@ guest_swap() {
   echo "change wcd1 $2 raw read-only" >&4
 }
 
-# guest_plug_watch_drive DRIVE IMAGE ADAPTER ID: a SCSI CD-ROM drive ID
-# holding IMAGE (QEMU's block device DRIVE) at target 0 of the virtio-scsi
-# ADAPTER.
+# guest_plug_watch_drive DRIVE IMAGE ADAPTER ID [TARGET]: a SCSI CD-ROM
+# drive ID holding IMAGE (QEMU's block device DRIVE) at TARGET (0 unless
+# given) of the virtio-scsi ADAPTER.
 guest_plug_watch_drive() {
   echo "drive_add 0 if=none,id=$1,media=cdrom,format=raw,readonly=on,file=$2" >&4
-  echo "device_add scsi-cd,drive=$1,bus=$3.0,scsi-id=0,lun=0,id=$4" >&4
+  echo "device_add scsi-cd,drive=$1,bus=$3.0,scsi-id=${5:-0},lun=0,id=$4" >&4
 }
 
 # guest_watch_step PATTERN LIMIT WHAT: waits for "e2e: PATTERN" on the console.

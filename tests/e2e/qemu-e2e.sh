@@ -107,7 +107,7 @@ run="$(mktemp -d "$work/run.XXXXXX")"
 guest_boot "$run" "$iso" "$disk" "$initrd"
 guest_change_medium "$iso" 120
 guest_scan_drives "$dvd" 120
-guest_watch "$iso" "$dvd" 120 60 3 at-once hold
+guest_watch "$iso" "$dvd" 120 60 3 at-once hold adapter
 guest_power_off 60
 say "boot, five reports, the scans, the watch and power-off: $elapsed s"
 

@@ -26,9 +26,12 @@
 # WINDOWS_REPORT --watch --json --drive G: --drive H: watches them while
 # the host changes A's disc three times (each by hand: the tray stays open
 # a while, for Wine's opening of the sr node takes the drive's event and
-# unit attention), unplugs A's whole adapter (B must not be taken for A)
-# and plugs A back into a new one; Ctrl+C (SIGINT, which Wine turns into the
-# console's control event) ends the watch. (B is not held by another
+# unit attention) and unplugs A (B's adapter takes A's number: B must not
+# be taken for A, nor said gone); Ctrl+C (SIGINT, which Wine turns into the
+# console's control event) ends the watch. A is not plugged back here: with
+# a second drive watched, the running Windows tool under Wine does not see
+# the drive letter come back, where a program started then does (the
+# return of a single watched drive was seen under Wine before). (B is not held by another
 # program here: Wine opens the sr node, which an O_EXCL holder of the sg
 # node does not keep out.)
 set -euo pipefail
@@ -131,7 +134,7 @@ guest_boot "$run" "$iso" "$disk" "$initrd" -cpu max,-smap -m 2048 \
   -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
 guest_change_medium "$iso" 600
-guest_watch "$iso" "$dvd" 600 120 8 by-hand no-hold
+guest_watch "$iso" "$dvd" 600 120 8 by-hand no-hold drive
 guest_power_off 120
 say "boot, seven reports, the watch and power-off: $elapsed s"
 
