@@ -57,11 +57,21 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
       return;
     }
   };
-  // The same name and serial number: the drive, wherever it is now.
+  // Was drive n of `now` there at the last scan? By its identity where it
+  // has one, else by its name and place.
+  const auto wasThere = [&](std::size_t n) {
+    if (!nowMarks[n].identity.empty())
+      return std::ranges::any_of(beforeMarks, [&](const DriveMarks& b) { return b.identity == nowMarks[n].identity; });
+    return std::ranges::any_of(before, [&](const auto& b) { return SameNameAndPlace(b, now[n]); });
+  };
+  // A drive come back with its serial number: before any other of its name
+  // that came meanwhile. (Not one that was there all along: some bridges
+  // give every unit the same serial number.)
   for (std::size_t w = 0; w < watched.size(); ++w) {
     if (found[w] || watchedMarks[w].serial.empty()) continue;
     take(w, [&](std::size_t n) {
-      return now[n].DeviceName == watched[w].DeviceName && nowMarks[n].serial == watchedMarks[w].serial;
+      return now[n].DeviceName == watched[w].DeviceName && nowMarks[n].serial == watchedMarks[w].serial &&
+             !wasThere(n);
     });
   }
   for (std::size_t w = 0; w < watched.size(); ++w) {
@@ -70,13 +80,6 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
     if (found[w] || !watchedMarks[w].identity.empty()) continue;
     take(w, [&](std::size_t n) { return SameNameAndPlace(now[n], watched[w]); });
   }
-  // Was drive n of `now` there at the last scan? By its identity where it
-  // has one, else by its name and place.
-  const auto wasThere = [&](std::size_t n) {
-    if (!nowMarks[n].identity.empty())
-      return std::ranges::any_of(beforeMarks, [&](const DriveMarks& b) { return b.identity == nowMarks[n].identity; });
-    return std::ranges::any_of(before, [&](const auto& b) { return SameNameAndPlace(b, now[n]); });
-  };
   for (std::size_t w = 0; w < watched.size(); ++w) {
     if (found[w]) continue;
     take(w, [&](std::size_t n) { return now[n].DeviceName == watched[w].DeviceName && !wasThere(n); });

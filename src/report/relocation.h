@@ -41,8 +41,8 @@ struct DriveMarks {
 //    is never taken for it;
 //  - two serial numbers that are both known and differ are two drives, even
 //    at the same identity (the system gives a freed host number to the next
-//    host), and a drive whose serial number is found again is there, even
-//    where an identical drive stood before;
+//    host), and a drive that came back with the watched drive's serial
+//    number is taken before any other of its name that came meanwhile;
 //  - a drive of the watched drive's name that comes back elsewhere is told
 //    from an identical one that was there all along by the identities of
 //    `before` (beforeMarks, one per drive of `before`): one whose identity

@@ -110,11 +110,21 @@ TEST(FindWatchedDrives, SerialNumbersTellIdenticalDrivesApart) {
        {{"7:0:0:0", "S2"}}, {std::nullopt, 0}},
       {"a drive that answers no serial number: by its identity", {{"6:0:0:0", "S1"}}, {a6}, {a6}, {{"6:0:0:0", ""}},
        {0}},
+      // Bridges that give every unit the same serial number: the unit that
+      // was there all along is not taken for the one that went.
+      {"the same serial number on an identical drive that stayed", {{"6:0:0:0", "S1"}}, {a6, a7}, {a7},
+       {{"7:0:0:0", "S1"}}, {std::nullopt}},
+      // Two watched drives come back at once: each by its serial number.
+      {"two back at once", {{"6:0:0:0", "S1"}, {"7:0:0:0", "S2"}}, {}, {a7, a8},
+       {{"9:0:0:0", "S2"}, {"8:0:0:0", "S1"}}, {1, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FindWatchedDrives(scsi::CdromDrives(c.watched.size(), a6), c.watched, c.before,
-                                Marks(c.before.size()), c.now, c.nowMarks),
+    // The scan before: each drive's identity its host's number, as here.
+    Marks beforeMarks;
+    for (const auto& d : c.before) beforeMarks.push_back({std::to_string(d.HostAdapter) + ":0:0:0", ""});
+    EXPECT_EQ(FindWatchedDrives(scsi::CdromDrives(c.watched.size(), a6), c.watched, c.before, beforeMarks, c.now,
+                                c.nowMarks),
               c.found);
   }
 }
