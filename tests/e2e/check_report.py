@@ -393,9 +393,10 @@ def scan_problems(run):
     return problems
 
 
-def stopped_scan_problems(run):
+def stopped_scan_problems(run, place=(4, 2)):
     """The scan of the DVD-sized image (run 7), stopped by SIGINT: what it
-    read so far, every sector of it, marked as stopped where it stood."""
+    read so far, every sector of it, marked as stopped where it stood.
+    place: the drive's adapter and target; None: any one drive."""
     stdout, stderr, rc = run
     problems = [] if rc == 0 else [f"exit status {rc}"]
     if stderr:
@@ -404,7 +405,7 @@ def stopped_scan_problems(run):
         drives = json.loads(stdout)["drives"]
     except (ValueError, KeyError) as e:
         return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
-    if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != [(4, 2)]:
+    if len(drives) != 1 or (place and (drives[0].get("host_adapter"), drives[0].get("target_id")) != place):
         return problems + [f"drives {[d.get('entry') for d in drives]}"]
     scan = drives[0].get("scan") or {}
     stopped = scan.get("stopped_at")

@@ -15,8 +15,9 @@ F:, the guest's sr0 to sr2). The Windows run right after the change is only
 shown: whether it meets the drive's NOT READY or UNIT ATTENTION depends on
 how Wine opens the drive.
 
-The Windows tool scanned D:, whose image fails LBA 40 and 100: it must find
-exactly those.
+The Windows tool scanned D: and a SCSI drive the host plugged in, whose
+images fail LBA 40 and 100: it must find exactly those. A scan of a drive
+holding a DVD-sized image, stopped by Ctrl+C, must print what it read.
 
 Then the Windows tool watched the two drives the host plugged in (G: and
 H:) while the host changed the first one's disc and unplugged it: the same
@@ -27,7 +28,7 @@ import json
 import re
 import sys
 
-from check_report import parse, watch_problems
+from check_report import parse, stopped_scan_problems, watch_problems
 
 PAIRS = [("windows-empty", "linux-empty"), ("windows-disc", "linux-changed-3")]
 
@@ -40,10 +41,11 @@ def comparable(drive):
     return d
 
 
-def scan_problems(run):
-    """The scan of D: (run windows-scan), whose image fails LBA 40 and 100:
-    each found with the drive's ILLEGAL REQUEST 05/21/00, the 15 sectors
-    after each skipped, the rest read."""
+def scan_problems(run, sense="05/21/00"):
+    """The scan of one drive whose image fails LBA 40 and 100: each found
+    with the drive's sense (the ATAPI drive's ILLEGAL REQUEST 05/21/00, the
+    SCSI drive's MEDIUM ERROR 03/11/00), the 15 sectors after each skipped,
+    the rest read."""
     if run is None:
         return ["did not run"]
     stdout, stderr, rc = run
@@ -58,7 +60,7 @@ def scan_problems(run):
         return problems + [f"not one drive with a scan: {stdout[:300]!r}"]
     scan = drives[0]["scan"]
     expected = {
-        "unreadable": [{"first": lba, "last": lba, "sense": "05/21/00"} for lba in (40, 100)],
+        "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in (40, 100)],
         "skipped": [{"first": lba + 1, "last": lba + 15} for lba in (40, 100)],
         "run_out": 0,
         "readable": scan.get("sectors", 0) - 32,
@@ -104,6 +106,12 @@ def main():
         if w["info_enabled"] is not True:
             failures.append(f"{windows}: INFO disabled")
     failures += [f"windows-scan: {p}" for p in scan_problems(runs.get("windows-scan"))]
+    failures += [f"windows-scan-scsi: {p}" for p in scan_problems(runs.get("windows-scan-scsi"), "03/11/00")]
+    if "windows-scan-stopped" in runs:
+        failures += [f"windows-scan-stopped: {p}"
+                     for p in stopped_scan_problems(runs["windows-scan-stopped"], place=None)]
+    else:
+        failures.append("windows-scan-stopped did not run")
     if "watch" in runs:
         failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False,
                                                                    back=False)]

@@ -78,6 +78,49 @@ report linux-changed-3 "$linux_report"
 report windows-disc /usr/bin/wine /tmp/orvane-report.exe
 # The read scan of D:, whose image fails LBA 40 and 100.
 report windows-scan /usr/bin/wine /tmp/orvane-report.exe --scan --drive D:
+# The host plugs two SCSI CD-ROM drives into the second virtio-scsi adapter,
+# which take the letters G: and H: (sr3 and sr4) until the watch: at target
+# 1 one whose image fails LBA 40 and 100, at target 2 one holding the
+# DVD-sized image, whose scan Ctrl+C (SIGINT) stops.
+echo "e2e: waiting for the scan drives"
+read -r answer
+echo "e2e: host said $answer"
+t=0
+while { [ ! -e /dev/sr3 ] || [ ! -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
+  sleep 0.1
+  t=$((t + 1))
+done
+# scan_letter TARGET: the letter of the drive at TARGET (G: is sr3, H: sr4).
+scan_letter() {
+  for pair in G:3 H:4; do
+    hctl="$(basename "$(readlink -f "/sys/block/sr${pair#*:}/device")")"
+    target="${hctl#*:*:}"
+    [ "${target%%:*}" = "$1" ] && echo "${pair%%:*}:"
+  done
+}
+report windows-scan-scsi /usr/bin/wine /tmp/orvane-report.exe --scan --drive "$(scan_letter 1)"
+echo "@@@ run windows-scan-stopped" > $out
+chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
+  WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" /usr/bin/wine /tmp/orvane-report.exe --json --scan \
+  --drive "$(scan_letter 2)" > /host/tmp/stdout 2> /host/tmp/stderr &
+scan_pid=$!
+sleep 15
+kill -INT "$scan_pid"
+wait "$scan_pid"
+rc=$?
+cat /host/tmp/stdout > $out
+echo "@@@ stderr windows-scan-stopped" > $out
+cat /host/tmp/stderr > $out
+echo "@@@ rc windows-scan-stopped $rc" > $out
+echo "e2e: windows-scan-stopped done at $(cut -d' ' -f1 /proc/uptime) s"
+echo "e2e: the scan drives can go"
+read -r answer
+echo "e2e: host said $answer"
+t=0
+while { [ -e /dev/sr3 ] || [ -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
+  sleep 0.1
+  t=$((t + 1))
+done
 # The watch over a stack of discs, on the two identical drives the host
 # plugs into the virtio-scsi adapters (G: and H:, sr3 and sr4). Wine turns
 # SIGINT into the console's Ctrl+C.

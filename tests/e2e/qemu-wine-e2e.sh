@@ -20,6 +20,11 @@
 # disc through QEMU's blkdebug, which fails LBA 40 and 100 (the ATAPI drive
 # answers ILLEGAL REQUEST 05/21/00): WINDOWS_REPORT --scan --drive D: must
 # find exactly those, skip the 15 sectors after each and read the rest.
+# The host then plugs two SCSI CD-ROM drives into the second virtio-scsi
+# adapter (G: and H: until the watch): the scan of the one whose image fails
+# the same LBAs (MEDIUM ERROR 03/11/00) must find exactly those, and the
+# scan of the one holding a DVD-sized image, stopped by Ctrl+C (SIGINT),
+# must print what it read, marked as stopped.
 # Then the host
 # plugs two identical drives into the two virtio-scsi adapters, A holding a
 # DVD-sized image and B the CD (G: and H:, the guest's sr3 and sr4), and
@@ -134,6 +139,7 @@ guest_boot "$run" "$iso" "$disk" "$initrd" -cpu max,-smap -m 2048 \
   -fsdev local,id=hostroot,path=/,security_model=none,readonly=on,multidevs=remap \
   -device virtio-9p-pci,fsdev=hostroot,mount_tag=hostroot
 guest_change_medium "$iso" 600
+guest_scan_drives "$dvd" 600
 guest_watch "$iso" "$dvd" 600 120 8 by-hand no-hold drive
 guest_power_off 120
 say "boot, seven reports, the watch and power-off: $elapsed s"
