@@ -362,34 +362,48 @@ def diff(expected, actual, path=""):
 SCAN_BAD = {(0, 0): ([40, 100], "05/21/00"), (2, 2): ([], None), (4, 1): ([40, 100], "03/11/00")}
 
 
-def scan_problems(run):
+def scan_run(run):
+    """A scan's run: its problems so far (exit status, anything on stderr)
+    and its drives, None where the output is no JSON report."""
     stdout, stderr, rc = run
     problems = [] if rc == 0 else [f"exit status {rc}"]
     if stderr:
         problems.append(f"stderr {stderr!r}")
     try:
-        drives = json.loads(stdout)["drives"]
+        return problems, json.loads(stdout)["drives"]
     except (ValueError, KeyError) as e:
-        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+        return problems + [f"no JSON ({e}): {stdout[:200]!r}"], None
+
+
+def damaged_scan_problems(drive, bad, sense):
+    """What differs in a drive's scan from exactly the sectors `bad` found
+    unreadable with `sense`, the 15 sectors after each skipped, the rest
+    read."""
+    scan = drive.get("scan")
+    if not scan:
+        return [f"no scan ({drive.get('scan_note')!r})"]
+    expected = {
+        "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in bad],
+        "skipped": [{"first": lba + 1, "last": lba + 15} for lba in bad],
+        "run_out": 0,
+        "readable": scan.get("sectors", 0) - 16 * len(bad),
+        "stopped_at": None,
+    }
+    problems = diff(expected, {k: scan.get(k) for k in expected})
+    if scan.get("sectors", 0) < 120:
+        problems.append(f"{scan.get('sectors')} sectors, fewer than the image holds")
+    return problems
+
+
+def scan_problems(run):
+    problems, drives = scan_run(run)
+    if drives is None:
+        return problems
     if [(d.get("host_adapter"), d.get("target_id")) for d in drives] != list(SCAN_BAD):
         return problems + [f"drives {[d.get('entry') for d in drives]}"]
     for d in drives:
-        where = f"[{d['host_adapter']}:{d['target_id']}]"
-        scan = d.get("scan")
-        if not scan:
-            problems.append(f"{where}: no scan ({d.get('scan_note')!r})")
-            continue
         bad, sense = SCAN_BAD[(d["host_adapter"], d["target_id"])]
-        expected = {
-            "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in bad],
-            "skipped": [{"first": lba + 1, "last": lba + 15} for lba in bad],
-            "run_out": 0,
-            "readable": scan.get("sectors", 0) - 16 * len(bad),
-            "stopped_at": None,
-        }
-        problems += [f"{where}: {p}" for p in diff(expected, {k: scan.get(k) for k in expected})]
-        if scan.get("sectors", 0) < 120:
-            problems.append(f"{where}: {scan.get('sectors')} sectors, fewer than the image holds")
+        problems += [f"[{d['host_adapter']}:{d['target_id']}]: {p}" for p in damaged_scan_problems(d, bad, sense)]
     return problems
 
 
@@ -397,14 +411,9 @@ def stopped_scan_problems(run, place=(4, 2)):
     """The scan of the DVD-sized image (run 7), stopped by SIGINT: what it
     read so far, every sector of it, marked as stopped where it stood.
     place: the drive's adapter and target; None: any one drive."""
-    stdout, stderr, rc = run
-    problems = [] if rc == 0 else [f"exit status {rc}"]
-    if stderr:
-        problems.append(f"stderr {stderr!r}")
-    try:
-        drives = json.loads(stdout)["drives"]
-    except (ValueError, KeyError) as e:
-        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
+    problems, drives = scan_run(run)
+    if drives is None:
+        return problems
     if len(drives) != 1 or (place and (drives[0].get("host_adapter"), drives[0].get("target_id")) != place):
         return problems + [f"drives {[d.get('entry') for d in drives]}"]
     scan = drives[0].get("scan") or {}

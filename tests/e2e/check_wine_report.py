@@ -28,7 +28,7 @@ import json
 import re
 import sys
 
-from check_report import parse, stopped_scan_problems, watch_problems
+from check_report import damaged_scan_problems, parse, scan_run, stopped_scan_problems, watch_problems
 
 PAIRS = [("windows-empty", "linux-empty"), ("windows-disc", "linux-changed-3")]
 
@@ -48,28 +48,12 @@ def scan_problems(run, sense="05/21/00"):
     the rest read."""
     if run is None:
         return ["did not run"]
-    stdout, stderr, rc = run
-    problems = [] if rc == 0 else [f"exit status {rc}"]
-    if stderr:
-        problems.append(f"stderr {stderr!r}")
-    try:
-        drives = json.loads(stdout)["drives"]
-    except (ValueError, KeyError) as e:
-        return problems + [f"no JSON ({e}): {stdout[:200]!r}"]
-    if len(drives) != 1 or not drives[0].get("scan"):
-        return problems + [f"not one drive with a scan: {stdout[:300]!r}"]
-    scan = drives[0]["scan"]
-    expected = {
-        "unreadable": [{"first": lba, "last": lba, "sense": sense} for lba in (40, 100)],
-        "skipped": [{"first": lba + 1, "last": lba + 15} for lba in (40, 100)],
-        "run_out": 0,
-        "readable": scan.get("sectors", 0) - 32,
-        "stopped_at": None,
-    }
-    actual = {k: scan.get(k) for k in expected}
-    if actual != expected:
-        problems.append(f"scan {actual}, expected {expected}")
-    return problems
+    problems, drives = scan_run(run)
+    if drives is None:
+        return problems
+    if len(drives) != 1:
+        return problems + [f"{len(drives)} drives, not one"]
+    return problems + damaged_scan_problems(drives[0], [40, 100], sense)
 
 
 def main():

@@ -18,17 +18,13 @@
 watch_run() {
   signal="$1" nodes="$2" wout="$3" werr="$4"
   shift 4
-  echo "e2e: waiting for the watch drives"
-  read -r answer
+  host_step "waiting for the watch drives"
+  # shellcheck disable=SC2086  # the nodes, one word each
+  wait_nodes there $nodes
   for node in $nodes; do
-    t=0
-    while [ ! -e "$node" ] && [ "$t" -lt 600 ]; do
-      sleep 0.1
-      t=$((t + 1))
-    done
     [ -e "$node" ] || echo "e2e: $node did not appear"
-    echo "e2e: $node there at $(cut -d' ' -f1 /proc/uptime) s"
   done
+  echo "e2e: watch drives there at $(cut -d' ' -f1 /proc/uptime) s"
   : > "$wout"
   : > "$werr"
   "$@" > "$wout" 2> "$werr" &

@@ -66,9 +66,7 @@ report windows-empty /usr/bin/wine /tmp/orvane-report.exe
 report linux-empty "$linux_report"
 # The host puts a disc into the empty drive through QEMU's monitor, then
 # answers on the console.
-echo "e2e: waiting for the medium change"
-read -r answer
-echo "e2e: host said $answer"
+host_step "waiting for the medium change"
 report windows-changed /usr/bin/wine /tmp/orvane-report.exe
 # The Linux tool sees the drive's NOT READY and UNIT ATTENTION if Wine left
 # them; its third run reads the disc in any case.
@@ -82,14 +80,8 @@ report windows-scan /usr/bin/wine /tmp/orvane-report.exe --scan --drive D:
 # which take the letters G: and H: (sr3 and sr4) until the watch: at target
 # 1 one whose image fails LBA 40 and 100, at target 2 one holding the
 # DVD-sized image, whose scan Ctrl+C (SIGINT) stops.
-echo "e2e: waiting for the scan drives"
-read -r answer
-echo "e2e: host said $answer"
-t=0
-while { [ ! -e /dev/sr3 ] || [ ! -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
-  sleep 0.1
-  t=$((t + 1))
-done
+host_step "waiting for the scan drives"
+wait_nodes there /dev/sr3 /dev/sr4
 # scan_letter TARGET: the letter of the drive at TARGET (G: is sr3, H: sr4).
 scan_letter() {
   for pair in G:3 H:4; do
@@ -113,14 +105,8 @@ echo "@@@ stderr windows-scan-stopped" > $out
 cat /host/tmp/stderr > $out
 echo "@@@ rc windows-scan-stopped $rc" > $out
 echo "e2e: windows-scan-stopped done at $(cut -d' ' -f1 /proc/uptime) s"
-echo "e2e: the scan drives can go"
-read -r answer
-echo "e2e: host said $answer"
-t=0
-while { [ -e /dev/sr3 ] || [ -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
-  sleep 0.1
-  t=$((t + 1))
-done
+host_step "the scan drives can go"
+wait_nodes gone /dev/sr3 /dev/sr4
 # The watch over a stack of discs, on the two identical drives the host
 # plugs into the virtio-scsi adapters (G: and H:, sr3 and sr4). Wine turns
 # SIGINT into the console's Ctrl+C.

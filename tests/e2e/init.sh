@@ -50,34 +50,20 @@ report 1 record
 echo "e2e: first report done at $(cut -d' ' -f1 /proc/uptime) s"
 # The host puts a disc into the empty drive through QEMU's monitor, then
 # answers on the console.
-echo "e2e: waiting for the medium change"
-read -r answer
-echo "e2e: host said $answer"
+host_step "waiting for the medium change"
 report 2
 report 3 record
 report 4
 # The read scans. The host plugs two SCSI CD-ROM drives into the second
 # virtio-scsi adapter: at target 1 one whose image fails LBA 40 and 100 like
 # the first ATAPI drive's, at target 2 one holding the DVD-sized image.
-echo "e2e: waiting for the scan drives"
-read -r answer
-echo "e2e: host said $answer"
-t=0
-while { [ ! -e /dev/sr3 ] || [ ! -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
-  sleep 0.1
-  t=$((t + 1))
-done
+host_step "waiting for the scan drives"
+wait_nodes there /dev/sr3 /dev/sr4
 report 6 scan
 report 7 scan-stopped
 # They go before the watch, whose drives take their places.
-echo "e2e: the scan drives can go"
-read -r answer
-echo "e2e: host said $answer"
-t=0
-while { [ -e /dev/sr3 ] || [ -e /dev/sr4 ]; } && [ "$t" -lt 600 ]; do
-  sleep 0.1
-  t=$((t + 1))
-done
+host_step "the scan drives can go"
+wait_nodes gone /dev/sr3 /dev/sr4
 # As on Debian, the drives' nodes belong to the group 'cdrom'; a user
 # outside it cannot open them.
 mkdir -p /etc
