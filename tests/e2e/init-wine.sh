@@ -47,13 +47,22 @@ echo "e2e: host root mounted at $(cut -d' ' -f1 /proc/uptime) s"
 stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 
-# report NAME PROGRAM...: one run of a report tool in the chroot.
+# report NAME PROGRAM...: one run of a report tool in the chroot; with
+# stop_after set, SIGINT (the console's Ctrl+C under Wine) goes to it after
+# that many seconds.
+stop_after=""
 report() {
   name="$1"
   shift
   echo "@@@ run $name" > $out
   chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
-    WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" "$@" --json > /host/tmp/stdout 2> /host/tmp/stderr
+    WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" "$@" --json > /host/tmp/stdout 2> /host/tmp/stderr &
+  pid=$!
+  if [ -n "$stop_after" ]; then
+    sleep "$stop_after"
+    kill -INT "$pid"
+  fi
+  wait "$pid"
   rc=$?
   cat /host/tmp/stdout > $out
   echo "@@@ stderr $name" > $out
@@ -91,20 +100,9 @@ scan_letter() {
   done
 }
 report windows-scan-scsi /usr/bin/wine /tmp/orvane-report.exe --scan --drive "$(scan_letter 1)"
-echo "@@@ run windows-scan-stopped" > $out
-chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
-  WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" /usr/bin/wine /tmp/orvane-report.exe --json --scan \
-  --drive "$(scan_letter 2)" > /host/tmp/stdout 2> /host/tmp/stderr &
-scan_pid=$!
-sleep 15
-kill -INT "$scan_pid"
-wait "$scan_pid"
-rc=$?
-cat /host/tmp/stdout > $out
-echo "@@@ stderr windows-scan-stopped" > $out
-cat /host/tmp/stderr > $out
-echo "@@@ rc windows-scan-stopped $rc" > $out
-echo "e2e: windows-scan-stopped done at $(cut -d' ' -f1 /proc/uptime) s"
+stop_after=15
+report windows-scan-stopped /usr/bin/wine /tmp/orvane-report.exe --scan --drive "$(scan_letter 2)"
+stop_after=""
 host_step "the scan drives can go"
 wait_nodes gone /dev/sr3 /dev/sr4
 # The watch over a stack of discs, on the two identical drives the host

@@ -529,15 +529,24 @@ TEST(HeldNodes, EndingClosesEveryNodeHeld) {
 
 TEST_F(SgManagerHeld, WhatTheDriveSaysItDidNotSendReadsAsZero) {
   manager = Make(std::chrono::hours(1));
-  system->answers.push_back([](sg_io_hdr_t& h) {
-    std::fill_n(static_cast<std::uint8_t*>(h.dxferp), h.dxfer_len, 0x55);  // what the reserve held
-    h.resid = 2048;
-    return 0;
-  });
-  EXPECT_EQ(Read(2, 4096), SS_COMP);
-  EXPECT_EQ(buffer[2047], 0x55);
-  EXPECT_EQ(buffer[2048], 0);
-  EXPECT_EQ(buffer[4095], 0);
+  // A residue the HBA counts right, and one larger than the transfer (a
+  // bridge that lies), which is no measure of anything and leaves the data.
+  struct Case {
+    int resid;
+    std::uint8_t at2048;
+  };
+  for (const Case c : {Case{2048, 0}, Case{99999, 0x55}, Case{-5, 0x55}}) {
+    SCOPED_TRACE(c.resid);
+    system->answers.push_back([resid = c.resid](sg_io_hdr_t& h) {
+      std::fill_n(static_cast<std::uint8_t*>(h.dxferp), h.dxfer_len, 0x55);  // what the reserve held
+      h.resid = resid;
+      return 0;
+    });
+    EXPECT_EQ(Read(2, 4096), SS_COMP);
+    EXPECT_EQ(buffer[2047], 0x55);
+    EXPECT_EQ(buffer[2048], c.at2048);
+    EXPECT_EQ(buffer[4095], c.at2048);
+  }
 }
 
 TEST_F(SgManagerHeld, NodeOfADeviceThatLeftIsPutAside) {
