@@ -232,8 +232,10 @@ guest_change_medium() {
 # "e2e: waiting for the scan drives", plugs two SCSI CD-ROM drives into the
 # second virtio-scsi adapter, at target 1 one reading the disc image through
 # blkdebug as the first ATAPI drive does (guest_bad_sectors), at target 2 one
-# holding DVD, and answers "go"; when the guest says they can go, unplugs
-# them and answers "go" again.
+# holding DVD, and answers "go". When the guest waits for the scan of the
+# DVD to read, answers "go" once QEMU has read a megabyte of that image
+# (INFO reads none of it: the scan has begun), for the guest to stop it.
+# When the guest says they can go, unplugs them and answers "go" again.
 guest_scan_drives() {
   local dvd="$1" wait="$2"
   guest_wait_for "e2e: waiting for the scan drives" "$wait" "$guest_console" ||
@@ -242,6 +244,16 @@ guest_scan_drives() {
   echo "device_add scsi-cd,drive=badcd,bus=vscsi2.0,scsi-id=1,lun=0,id=badcd" >&4
   echo "drive_add 0 if=none,id=bigcd,media=cdrom,format=raw,readonly=on,file=$dvd" >&4
   echo "device_add scsi-cd,drive=bigcd,bus=vscsi2.0,scsi-id=2,lun=0,id=bigcd" >&4
+  echo "go" >&3
+  guest_wait_for "e2e: waiting for the scan to read" "$wait" "$guest_console" ||
+    { cat "$guest_console" >&2; fail "the guest did not start the scan to stop"; }
+  local t=0
+  until tail -c 4000 "$guest_monitor" | grep -q "bigcd: rd_bytes=[1-9][0-9]\{6,\}"; do
+    [ "$t" -lt $((wait * 2)) ] || { cat "$guest_monitor" >&2; fail "the scan to stop never read its drive"; }
+    echo "info blockstats" >&4
+    sleep 0.5
+    t=$((t + 1))
+  done
   echo "go" >&3
   guest_wait_for "e2e: the scan drives can go" "$wait" "$guest_console" ||
     { cat "$guest_console" >&2; fail "the guest's scans did not end"; }

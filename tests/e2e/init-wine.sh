@@ -48,9 +48,9 @@ stty -F /dev/ttyS1 raw -echo
 out=/dev/ttyS1
 
 # report NAME PROGRAM...: one run of a report tool in the chroot; with
-# stop_after set, SIGINT (the console's Ctrl+C under Wine) goes to it after
-# that many seconds.
-stop_after=""
+# stop_scan set, SIGINT (the console's Ctrl+C under Wine) goes to it once
+# the host has seen its scan read the drive's image.
+stop_scan=""
 report() {
   name="$1"
   shift
@@ -58,8 +58,8 @@ report() {
   chroot /host /usr/bin/env -i PATH=/usr/bin:/bin HOME=/tmp WINEPREFIX=/tmp/prefix WINEARCH=win64 \
     WINEDEBUG=-all WINEDLLOVERRIDES="wnaspi32=d;mscoree,mshtml=" "$@" --json > /host/tmp/stdout 2> /host/tmp/stderr &
   pid=$!
-  if [ -n "$stop_after" ]; then
-    sleep "$stop_after"
+  if [ -n "$stop_scan" ]; then
+    host_step "waiting for the scan to read"
     kill -INT "$pid"
   fi
   wait "$pid"
@@ -100,9 +100,9 @@ scan_letter() {
   done
 }
 report windows-scan-scsi /usr/bin/wine /tmp/orvane-report.exe --scan --drive "$(scan_letter 1)"
-stop_after=15
+stop_scan=1
 report windows-scan-stopped /usr/bin/wine /tmp/orvane-report.exe --scan --drive "$(scan_letter 2)"
-stop_after=""
+stop_scan=""
 host_step "the scan drives can go"
 wait_nodes gone /dev/sr3 /dev/sr4
 # The watch over a stack of discs, on the two identical drives the host

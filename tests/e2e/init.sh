@@ -17,14 +17,15 @@ out=/dev/ttyS1
 # as root or as an ordinary user; "record" also records what the drives
 # answered and sends the recording after the run, for the host to replay;
 # "scan" scans the discs of 0:0, 2:2 and 4:1; "scan-stopped" scans the
-# disc of 4:2 and stops it with Ctrl+C (SIGINT) after two seconds.
+# disc of 4:2 and stops it with Ctrl+C (SIGINT) once the host has seen the
+# drive's image being read.
 report() {
   echo "@@@ run $1" > $out
   if [ "$2" = scan ]; then
     /orvane-report --json --scan --drive 0:0 --drive 2:2 --drive 4:1 > /tmp/stdout 2> /tmp/stderr
   elif [ "$2" = scan-stopped ]; then
     /orvane-report --json --scan --drive 4:2 > /tmp/stdout 2> /tmp/stderr &
-    sleep 2
+    host_step "waiting for the scan to read"
     kill -INT $!
     wait $!
   elif [ "$2" = record ]; then

@@ -27,8 +27,8 @@
 # 4:1, skip the 15 after each and read the rest, and read 2:2 whole. (The
 # damaged SCSI drive sits on virtio-scsi: on QEMU's lsi53c895a a read that
 # fails is never completed, and the guest kernel's sym53c8xx crashes in the
-# abort that follows.) A seventh scans 4:2 and is stopped by SIGINT after
-# two seconds: it must print what it read so far, marked as stopped. The
+# abort that follows.) A seventh scans 4:2 and is stopped by SIGINT once it
+# reads: it must print what it read so far, marked as stopped. The
 # two drives are unplugged again.
 # Then the host plugs two identical SCSI CD-ROM drives, A holding a
 # DVD-sized image into adapter 3 and B holding the CD into adapter 4, and
