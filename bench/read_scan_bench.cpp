@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "report/scan_progress.h"
+#include "scan/scan_progress.h"
 #include "scan/scan.h"
 #include "scsi/sim/simulated_manager.h"
 
@@ -47,7 +47,7 @@ void BM_ProgressLine(benchmark::State& state) {
   for (auto _ : state) {
     Instant source(0);
     std::string terminal;
-    report::ScanProgressLine line([&](std::string_view t) { terminal += t; },
+    scan::ScanProgressLine line([&](std::string_view t) { terminal += t; },
                                   [] {
                                     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                                         std::chrono::steady_clock::now().time_since_epoch());

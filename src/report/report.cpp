@@ -8,8 +8,7 @@
 
 #include "common/latin1.h"
 #include "report/drive_inspector.h"
-#include "report/relocation.h"
-#include "report/scan_output.h"
+#include "scan/scan_output.h"
 
 namespace orvane::report {
 
@@ -98,7 +97,7 @@ std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entri
   return reports;
 }
 
-bool ReportSession::Rescan() {
+bool ReportSession::RescanBus() {
   app::HeadlessForm scan;
   const scsi::CdromDrives before = program_.cdromDrives;
   try {
@@ -112,28 +111,6 @@ bool ReportSession::Rescan() {
   form_.drives = scan.drives;
   form_.selected.reset();
   return true;
-}
-
-std::optional<std::vector<std::optional<std::size_t>>> ReportSession::Relocate(
-    const scsi::CdromDrives& watched, const std::vector<DriveMarks>& watchedMarks) {
-  const scsi::CdromDrives before = program_.cdromDrives;
-  std::vector<DriveMarks> beforeMarks;
-  for (std::size_t i = 0; i < before.size(); ++i) beforeMarks.push_back({Identity(i), {}});
-  if (!Rescan()) return std::nullopt;
-  std::vector<DriveMarks> nowMarks;
-  for (std::size_t i = 0; i < program_.cdromDrives.size(); ++i) {
-    // Only a drive that might be a watched one is asked for its serial number.
-    const bool candidate = std::ranges::any_of(
-        watched, [&](const scsi::DiskDevices& w) { return w.DeviceName == program_.cdromDrives[i].DeviceName; });
-    nowMarks.push_back(candidate ? Marks(i) : DriveMarks{Identity(i), {}});
-  }
-  return FindWatchedDrives(watched, watchedMarks, before, beforeMarks, program_.cdromDrives, nowMarks);
-}
-
-DriveMarks ReportSession::Marks(std::size_t index) {
-  if (index >= program_.cdromDrives.size()) return {};
-  const scsi::DiskDevices& d = program_.cdromDrives[index];
-  return {Identity(index), disc::ReadDriveSerial(program_.aspi, d.HostAdapter, d.TargetId).value_or("")};
 }
 
 std::string ReportSession::Identity(std::size_t index) const {
@@ -236,7 +213,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
   drive["drive"] = CapabilitiesJson(d.drive);
-  drive["scan"] = d.scan ? ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
+  drive["scan"] = d.scan ? scan::ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   return drive;
 }
@@ -279,7 +256,7 @@ std::string DriveText(const DriveReport& d, std::string_view firstLine) {
   if (d.error) out += "  Error: " + *d.error + "\n";
   out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
   if (d.scan) {
-    for (const auto& line : ScanLines(*d.scan)) out += "  " + line + "\n";
+    for (const auto& line : scan::ScanLines(*d.scan)) out += "  " + line + "\n";
   } else if (!d.scanNote.empty()) {
     out += "  Scan - none: " + d.scanNote + "\n";
   }

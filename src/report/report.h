@@ -15,7 +15,6 @@
 #include "app/headless_form.h"
 #include "disc/drive_caps.h"
 #include "disc/media_id.h"
-#include "report/relocation.h"
 #include "scan/scan.h"
 #include "scsi/discovery.h"
 #include "scsi/drives.h"
@@ -101,22 +100,13 @@ class ReportSession {
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are. A scan that fails part way (an
   // error raised inside it) changes nothing and gives false.
-  bool Rescan();
-  // Scans the bus again and finds in it each drive of `watched` (records of
-  // an earlier scan): the index of its entry now, nullopt where it is not
-  // found (see FindWatchedDrives). nullopt when the scan failed part way.
-  std::optional<std::vector<std::optional<std::size_t>>> Relocate(const scsi::CdromDrives& watched,
-                                                                 const std::vector<DriveMarks>& watchedMarks);
+  bool RescanBus();
   // The platform's names for the drives (their identity), where a main
   // bound them.
   void NameDrivesBy(const scsi::Drives& drives) { drives_ = &drives; }
   // The identity the system gives the drive of entry `index` (see
   // scsi::Drives::Identity); empty where there is none.
   std::string Identity(std::size_t index) const;
-  // The drive of entry `index`'s identity, and its serial number as it
-  // answers now (a few GET CONFIGURATIONs; empty where it lists none).
-  DriveMarks Marks(std::size_t index);
-
  private:
   app::Program program_;
   app::HeadlessForm form_;

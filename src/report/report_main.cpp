@@ -25,10 +25,10 @@
 #include "report/terminal.h"
 #include "report/scan_flow.h"
 #include "report/wait_notice.h"
-#include "report/watch.h"
-#include "report/watch_clock.h"
-#include "report/watch_printer.h"
-#include "report/watched_drives.h"
+#include "watch/watch.h"
+#include "watch/watch_clock.h"
+#include "watch/watch_printer.h"
+#include "watch/watched_drives.h"
 #include "scsi/drives.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/bus_file_writer.h"
@@ -167,16 +167,16 @@ std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& sessio
 // writes, so it never stands in the way of what the watch writes.
 int RunWatch(report::ReportSession& session, const report::BusReport& listing, const std::vector<int>& chosen,
              CommandPath& path, report::StopSignals& stops, bool json) {
-  report::SystemWatchClock clock;
-  report::WatchedDrives drives(session, chosen);
-  report::WatchPrinter printer(
+  watch::SystemWatchClock clock;
+  watch::WatchedDrives drives(session, chosen);
+  watch::WatchPrinter printer(
       session, drives, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
   printer.WriteAround([&path](const std::function<void()>& write) { path.AroundWaitingLine(write); });
   printer.Listing(listing);
   // The first reports: every drive asked at once, printed in the order
   // chosen.
-  std::vector<report::WatchedDrive> watched;
+  std::vector<watch::WatchedDrive> watched;
   for (const report::DriveReport& first : session.InfoAtOnce(chosen)) {
     if (stops.Requested()) break;
     printer.PrintFirst(first);
@@ -184,8 +184,8 @@ int RunWatch(report::ReportSession& session, const report::BusReport& listing, c
   }
   if (chosen.empty()) Complain("no CD-ROM drive to watch");
   if (watched.size() == chosen.size()) {
-    report::Watch watch(path.Manager(), clock, stops, printer, drives, std::move(watched));
-    watch.Run();
+    watch::Watch watcher(path.Manager(), clock, stops, printer, drives, std::move(watched));
+    watcher.Run();
   }
   return printer.Broken() ? 1 : 0;
 }

@@ -10,8 +10,10 @@
 #include <random>
 #include <system_error>
 
-#include "report/scan_plot.h"
-#include "report/scan_progress.h"
+#include "disc/media_id.h"
+#include "scan/scan_output.h"
+#include "scan/scan_plot.h"
+#include "scan/scan_progress.h"
 #include "report/scan_stop.h"
 #include "report/terminal.h"
 
@@ -36,6 +38,35 @@ std::optional<std::filesystem::path> FreeNameBeside(const std::filesystem::path&
 }
 
 }  // namespace
+
+std::string PlotIdentity(const DriveReport& drive) {
+  std::vector<std::string> parts;
+  if (drive.medium) {
+    const disc::Medium& m = *drive.medium;
+    parts.push_back(m.profileName);
+    if (m.mediaId) {
+      std::string id = ForTerminal(m.mediaId->manufacturerId);
+      if (m.mediaId->mediaTypeId && !m.mediaId->mediaTypeId->empty()) id += " " + ForTerminal(*m.mediaId->mediaTypeId);
+      parts.push_back(id);
+    }
+    if (!m.manufacturer.empty()) parts.push_back(m.manufacturer);
+  } else {
+    // A CD: its kind and maker as the ATIP lines of the report name them.
+    // Shown, never decided on.
+    for (const std::string& line : drive.report) {
+      for (const std::string_view label : {"Media Type - ", "Media Manufacturer - "})
+        if (line.starts_with(label)) parts.push_back(ForTerminal(line.substr(label.size())));
+    }
+    if (parts.empty() && drive.scan && drive.scan->profile != 0) parts.push_back(disc::ProfileName(drive.scan->profile));
+  }
+  std::string out;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out.empty() ? "Unknown disc" : out;
+}
 
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text, bool replace) {
   std::error_code ec;
@@ -104,7 +135,7 @@ void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool sever
     settings.stopRequested = [] { return ScanStopRequested(); };
   }
   if (StandardErrorIsTerminal()) {
-    auto line = std::make_shared<ScanProgressLine>(WriteToStandardError, SteadyNow);
+    auto line = std::make_shared<scan::ScanProgressLine>(WriteToStandardError, SteadyNow);
     settings.progress = [line](const DriveReport& drive, const scan::Progress& p) {
       line->Update(drive.hostAdapter, drive.targetId, p);
     };
@@ -118,7 +149,7 @@ void ScanFlow::Plot(const DriveReport& drive) {
   if (!drive.scan) return;
   const LocalTime now = LocalTimeOf(std::time(nullptr));
   const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
-  if (const auto why = WriteWholeFile(path, ScanPlotSvg(drive), options_.force)) {
+  if (const auto why = WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry)), options_.force)) {
     std::fprintf(stderr, "orvane-report: %s: %s\n", path.string().c_str(), why->c_str());
     plotFailed_ = true;
   }

@@ -12,7 +12,7 @@
 #include <atomic>
 
 #include "report/stop_signals.h"
-#include "report/watch_time.h"
+#include "report/local_time.h"
 #include "scsi/wnaspi32.h"
 
 namespace orvane::report {
@@ -52,6 +52,11 @@ class ScanFlow {
   bool several_ = false;
   std::atomic<bool> plotFailed_{false};
 };
+
+// The disc's identity for the picture's title: its kind and who made it,
+// from what the report read ("CD-R, CMC Magnetics Corp."; "DVD+R, MCC 004,
+// Mitsubishi Kagaku Media Co., Ltd."); device text shown as plain text.
+std::string PlotIdentity(const DriveReport& drive);
 
 // Writes text to path whole (a file beside it, renamed over it), replacing
 // an existing file only when replace is set; the reason on failure.

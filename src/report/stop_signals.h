@@ -1,4 +1,4 @@
-// The requests to stop the watch: on Linux SIGINT (Ctrl+C), SIGTERM and
+// The requests to stop a run (the watch, or the scans): on Linux SIGINT (Ctrl+C), SIGTERM and
 // SIGHUP (the terminal closed), on Windows the console's control events
 // (Ctrl+C, Ctrl+Break, the console closed, the user logging off, the system
 // shutting down). The first ends the watch after its current command or
@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "report/watch_clock.h"
+#include <chrono>
 
 namespace orvane::report {
 
@@ -19,7 +19,7 @@ class StopSignals {
   virtual bool Requested() = 0;
   // Waits until the given moment of the steady clock or until a stop is
   // asked, whichever is first.
-  virtual void WaitUntil(WatchClock::TimePoint until) = 0;
+  virtual void WaitUntil(std::chrono::steady_clock::time_point until) = 0;
 };
 
 // Made once, before start-up and before any other thread starts: from then

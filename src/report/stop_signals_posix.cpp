@@ -51,7 +51,7 @@ class PosixStopSignals final : public StopSignals {
     std::thread(TakeSignals, stops).detach();
   }
 
-  void WaitUntil(WatchClock::TimePoint until) override {
+  void WaitUntil(std::chrono::steady_clock::time_point until) override {
     std::unique_lock lock(g_mutex);
     g_stopped.wait_until(lock, until, [] { return g_stop.load(); });
   }

@@ -47,7 +47,7 @@ class WindowsStopSignals final : public StopSignals {
     SetEvent(g_doneEvent);
   }
 
-  void WaitUntil(WatchClock::TimePoint until) override {
+  void WaitUntil(std::chrono::steady_clock::time_point until) override {
     while (!g_stop.load()) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       if (left.count() <= 0) return;

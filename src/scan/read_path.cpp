@@ -81,7 +81,7 @@ ReadAnswer ManagerSectorSource::Read(std::uint32_t lba, std::uint32_t count) {
   // The command itself refused: no sector's doing.
   if (answer.sense.key == scsi::kSenseIllegalRequest &&
       (answer.sense.asc == 0x20 || answer.sense.asc == 0x24 || answer.sense.asc == 0x25))
-    answer.kind = ReadAnswer::Kind::Refused;
+    answer.kind = ReadAnswer::Kind::CommandRefused;
   return answer;
 }
 

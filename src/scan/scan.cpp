@@ -75,13 +75,13 @@ class ZoneBook {
 };
 
 bool Ended(ReadAnswer::Kind kind) {
-  return kind == ReadAnswer::Kind::DiscGone || kind == ReadAnswer::Kind::DriveGone || kind == ReadAnswer::Kind::Refused;
+  return kind == ReadAnswer::Kind::DiscGone || kind == ReadAnswer::Kind::DriveGone || kind == ReadAnswer::Kind::CommandRefused;
 }
 
 std::string EndReason(const ReadAnswer& answer) {
   switch (answer.kind) {
     case ReadAnswer::Kind::DriveGone: return "the drive is gone";
-    case ReadAnswer::Kind::Refused: return "the drive refuses READ(10): " + SenseText(answer.sense);
+    case ReadAnswer::Kind::CommandRefused: return "the drive refuses READ(10): " + SenseText(answer.sense);
     default: return "the disc was removed or changed";
   }
 }

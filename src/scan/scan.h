@@ -64,7 +64,7 @@ struct ReadAnswer {
     Failed,     // the drive could not read them (sense tells why)
     DiscGone,   // NOT READY / medium not present, or UNIT ATTENTION
     DriveGone,  // the manager no longer knows the drive or adapter
-    Refused,    // ILLEGAL REQUEST for the command itself (ASC 20h, 24h, 25h)
+    CommandRefused,  // ILLEGAL REQUEST for the command itself (ASC 20h, 24h, 25h)
   };
   Kind kind = Kind::Read;
   ReadSense sense;

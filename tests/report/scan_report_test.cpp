@@ -11,9 +11,9 @@
 
 #include "report/report.h"
 #include "report/scan_flow.h"
-#include "report/scan_output.h"
-#include "report/scan_plot.h"
-#include "report/scan_progress.h"
+#include "scan/scan_output.h"
+#include "scan/scan_plot.h"
+#include "scan/scan_progress.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/bus_file_writer.h"
 #include "scsi/sim/recording_manager.h"
@@ -22,6 +22,8 @@
 
 namespace orvane::report {
 namespace {
+
+using namespace scan;
 
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -145,7 +147,7 @@ TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   drive.entry = " [1:0]  <ORV&SIM> \x01 CD-RW";
   drive.report = {"Media Type - CD-R", "Media Manufacturer - Taiyo \"Yuden\""};
   drive.scan = FixedScan();
-  const std::string svg = ScanPlotSvg(drive);
+  const std::string svg = ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry));
   EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"540\""));
   EXPECT_THAT(svg, HasSubstr(">CD-R, Taiyo &quot;Yuden&quot;</text>"));
   EXPECT_THAT(svg, HasSubstr("[1:0]  &lt;ORV&amp;SIM&gt; \\x01 CD-RW"));

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "report/drive_answers.h"
+#include "watch/drive_answers.h"
 #include "report/report.h"
-#include "report/watch.h"
+#include "watch/watch.h"
 #include "scsi/opcodes.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/recording_manager.h"
@@ -23,6 +23,8 @@
 
 namespace orvane::report {
 namespace {
+
+using namespace watch;
 
 std::vector<int> AllEntries(const ReportSession& session) {
   std::vector<int> entries(session.Entries().size());

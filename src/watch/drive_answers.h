@@ -9,7 +9,7 @@
 #include "scsi/opcodes.h"
 #include "scsi/aspi.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 inline constexpr int kEventStatusLength = 8;  // header and one media event descriptor
 
@@ -44,10 +44,10 @@ enum class Answer {
   NoMedium,
   BecomingReady,
   IllegalRequest,
-  Refused,   // any other CHECK CONDITION: a disc the drive cannot use, a hardware error
+  Unusable,  // any other CHECK CONDITION: a disc the drive cannot use, a hardware error
   Busy,      // no verdict: aborted, BUSY, a status without sense; asked again at the next poll
   NoAnswer,  // the drive is not there
 };
 Answer Classify(const scsi::ScsiRequest& request);
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -11,17 +11,28 @@
 #include <utility>
 #include <vector>
 
-#include "report/relocation.h"
+#include "watch/relocation.h"
 #include "report/report.h"
-#include "report/watch.h"
+#include "watch/watch.h"
 #include "scsi/discovery.h"
 
-namespace orvane::report {
+namespace orvane::watch {
+
+// The drive of entry `index`'s identity, and its serial number as it
+// answers now (GET CONFIGURATION; empty where it lists none).
+DriveMarks MarksOf(report::ReportSession& session, std::size_t index);
+
+// Scans the bus again and finds in it each drive of `watched` (records of
+// an earlier scan): the index of its entry now, nullopt where it is not
+// found (see FindWatchedDrives). nullopt when the bus scan failed part way.
+std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::ReportSession& session,
+                                                                       const scsi::CdromDrives& watched,
+                                                                       const std::vector<DriveMarks>& watchedMarks);
 
 class WatchedDrives final : public DriveLocator {
  public:
   // entries: the drop-down entry of each watched drive, by the watch's index.
-  WatchedDrives(ReportSession& session, std::vector<int> entries);
+  WatchedDrives(report::ReportSession& session, std::vector<int> entries);
 
   std::size_t Count() const { return entries_.size(); }
   // Drive i's entry in the drop-down list; -1 when the last scan did not
@@ -35,11 +46,11 @@ class WatchedDrives final : public DriveLocator {
   std::vector<std::optional<std::pair<int, int>>> Relocate() override;
 
  private:
-  ReportSession& session_;
+  report::ReportSession& session_;
   std::vector<int> entries_;
   std::vector<std::string> texts_;
   scsi::CdromDrives records_;
   std::vector<DriveMarks> marks_;  // what the system calls each, and its serial number, as last found
 };
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -2,7 +2,7 @@
 // asked about once a second what it holds, and a disc that has become ready
 // gets its INFO report. The watch knows nothing of terminals or of time
 // itself: what it prints goes to a WatchOutput, the time comes from a
-// WatchClock, the waiting and the request to stop from StopSignals, and a
+// WatchClock, the waiting and the request to stop from report::StopSignals, and a
 // new scan of the bus from a DriveLocator, so that tests drive it poll by
 // poll and never sleep.
 //
@@ -57,12 +57,12 @@
 #include <utility>
 #include <vector>
 
-#include "report/drive_answers.h"
+#include "watch/drive_answers.h"
 #include "report/stop_signals.h"
-#include "report/watch_clock.h"
+#include "watch/watch_clock.h"
 #include "scsi/wnaspi32.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 // What the watch tells, per drive (by its index in the watched list).
 class WatchOutput {
@@ -139,7 +139,7 @@ enum class DriveState {
 
 class Watch {
  public:
-  Watch(scsi::Wnaspi32& aspi, WatchClock& clock, StopSignals& stops, WatchOutput& output, DriveLocator& locator,
+  Watch(scsi::Wnaspi32& aspi, WatchClock& clock, report::StopSignals& stops, WatchOutput& output, DriveLocator& locator,
         std::vector<WatchedDrive> drives);
 
   // Polls until a stop is asked, each drive from its own thread, at most
@@ -194,7 +194,7 @@ class Watch {
 
   scsi::Wnaspi32& aspi_;
   WatchClock& clock_;
-  StopSignals& stops_;
+  report::StopSignals& stops_;
   WatchOutput& output_;
   DriveLocator& locator_;
   int passesSinceRelocation_ = 0;
@@ -203,8 +203,8 @@ class Watch {
   // Run's threads: a poll starts only while no scan is asked for.
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool scanning_ = false;
+  bool rescanningBus_ = false;
   int polling_ = 0;  // polls under way
 };
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -1,4 +1,4 @@
-#include "report/watch_time.h"
+#include "report/local_time.h"
 
 #include <fmt/format.h>
 

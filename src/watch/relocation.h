@@ -12,7 +12,7 @@
 
 #include "scsi/discovery.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 // For each watched drive (its name and place as last found), the index in
 // `now` of the same drive: first the same name at the same place; then,
@@ -55,4 +55,4 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
                                                           const scsi::CdromDrives& now,
                                                           const std::vector<DriveMarks>& nowMarks);
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

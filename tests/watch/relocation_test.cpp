@@ -1,4 +1,4 @@
-#include "report/relocation.h"
+#include "watch/relocation.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-namespace orvane::report {
+namespace orvane::watch {
 namespace {
+
+
 
 scsi::DiskDevices Drive(const char* name, std::uint16_t ha, std::uint16_t target) {
   scsi::DiskDevices d;
@@ -130,4 +132,4 @@ TEST(FindWatchedDrives, SerialNumbersTellIdenticalDrivesApart) {
 }
 
 }  // namespace
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -9,7 +9,7 @@
 
 #include "scan/scan.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 // 359775 -> "359,775".
 std::string Grouped(std::uint64_t n);
@@ -25,14 +25,14 @@ std::string RangeText(std::uint32_t first, std::uint32_t last);
 // Skipped - 15
 // Run-out - 2
 // [Stopped at - 123,456 (why)]
-std::vector<std::string> ScanLines(const scan::ScanResult& scan);
+std::vector<std::string> ScanLines(const ScanResult& scan);
 // The summary's first line without "Scan - ".
-std::string ScanSummary(const scan::ScanResult& scan);
+std::string ScanSummary(const ScanResult& scan);
 
 // {"sectors", "readable", "unreadable": [{"first", "last", "sense"}],
 //  "skipped": [{"first", "last"}], "run_out", "zones": [{"first", "last",
 //  "kbps"}], "seconds", "stopped_at"}; kB/s and seconds rounded to 0.1 and
 // 0.001.
-nlohmann::ordered_json ScanJson(const scan::ScanResult& scan);
+nlohmann::ordered_json ScanJson(const ScanResult& scan);
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,10 +1,10 @@
-#include "report/watch_printer.h"
+#include "watch/watch_printer.h"
 
-#include "report/watch_time.h"
+#include "report/local_time.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
-WatchPrinter::WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json,
+WatchPrinter::WatchPrinter(report::ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json,
                            Sink out, Sink err)
     : session_(session),
       drives_(drives),
@@ -26,33 +26,33 @@ void WatchPrinter::Write(const Sink& sink, std::string_view text) {
   if (!written && &sink == &out_) broken_ = true;
 }
 
-void WatchPrinter::Listing(const BusReport& report) {
-  Write(out_, json_ ? ListingJsonLine(report) + "\n" : ListingText(report));
+void WatchPrinter::Listing(const report::BusReport& report) {
+  Write(out_, json_ ? report::ListingJsonLine(report) + "\n" : ListingText(report));
 }
 
-void WatchPrinter::Print(const DriveReport& report) {
-  const LocalTime now = clock_.LocalNow();
-  Write(out_, json_ ? DriveJsonLine(report, IsoTime(now)) + "\n"
-                    : "\n" + DriveText(report, TextTime(now) + ForTerminal(report.entry)));
+void WatchPrinter::Print(const report::DriveReport& report) {
+  const report::LocalTime now = clock_.LocalNow();
+  Write(out_, json_ ? report::DriveJsonLine(report, report::IsoTime(now)) + "\n"
+                    : "\n" + report::DriveText(report, report::TextTime(now) + report::ForTerminal(report.entry)));
 }
 
-DriveReport WatchPrinter::ReportNow(std::size_t drive) {
-  DriveReport report = session_.Info(drives_.Entry(drive));
+report::DriveReport WatchPrinter::ReportNow(std::size_t drive) {
+  report::DriveReport report = session_.Info(drives_.Entry(drive));
   Print(report);
   return report;
 }
 
 bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
   // Only this drive's thread makes its reports.
-  std::optional<DriveInspector>& inspector = inspectors_[drive];
+  std::optional<report::DriveInspector>& inspector = inspectors_[drive];
   if (!inspector) {
     inspector.emplace(session_.Manager(), session_.Platform(), drives_.Record(drive), drives_.Text(drive),
                       session_.Gauge());
   } else {
     inspector->MoveTo(drives_.Record(drive), drives_.Text(drive));
   }
-  DriveReport report = inspector->Info();
-  if (!lastTry && !DiscWasRead(report)) return false;
+  report::DriveReport report = inspector->Info();
+  if (!lastTry && !report::DiscWasRead(report)) return false;
   session_.ScanAfterInfo(report);
   Print(report);
   return true;
@@ -60,7 +60,7 @@ bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
 
 void WatchPrinter::Note(std::size_t drive, std::string_view what) {
   if (json_) return;
-  Write(out_, "\n" + TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + ForTerminal(drives_.Text(drive)) +
+  Write(out_, "\n" + report::TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + report::ForTerminal(drives_.Text(drive)) +
                   "\n");
 }
 
@@ -69,7 +69,7 @@ void WatchPrinter::Warn(std::size_t drive, std::string_view what) {
     Note(drive, what);
     return;
   }
-  Write(err_, "orvane-report: " + std::string(what) + ":" + ForTerminal(drives_.Text(drive)) + "\n");
+  Write(err_, "orvane-report: " + std::string(what) + ":" + report::ForTerminal(drives_.Text(drive)) + "\n");
 }
 
 void WatchPrinter::Ejected(std::size_t drive) { Note(drive, "disc ejected"); }
@@ -78,9 +78,9 @@ void WatchPrinter::Back(std::size_t drive) { Warn(drive, "drive back"); }
 // On the error output in both modes: the drive's state has not changed, and
 // the output keeps to what the drives hold.
 void WatchPrinter::Busy(std::size_t drive) {
-  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + ForTerminal(drives_.Text(drive)) +
+  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + report::ForTerminal(drives_.Text(drive)) +
                   "\n");
 }
 void WatchPrinter::Unwatchable(std::size_t drive) { Warn(drive, "cannot be watched (TEST UNIT READY refused)"); }
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

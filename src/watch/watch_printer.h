@@ -15,11 +15,11 @@
 
 #include "report/drive_inspector.h"
 #include "report/report.h"
-#include "report/watch.h"
-#include "report/watch_clock.h"
-#include "report/watched_drives.h"
+#include "watch/watch.h"
+#include "watch/watch_clock.h"
+#include "watch/watched_drives.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 // Called from every watched drive's thread: each block is written whole
 // under a lock, and each drive's reports are made on a program and a form of
@@ -29,7 +29,7 @@ class WatchPrinter final : public WatchOutput {
   // Writes a block; false when it could not be written.
   using Sink = std::function<bool(std::string_view)>;
 
-  WatchPrinter(ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json, Sink out,
+  WatchPrinter(report::ReportSession& session, const WatchedDrives& drives, WatchClock& clock, bool json, Sink out,
                Sink err);
 
   // Also runs write (which writes to the terminal) around each block, so a
@@ -37,13 +37,13 @@ class WatchPrinter final : public WatchOutput {
   void WriteAround(std::function<void(const std::function<void()>&)> around) { around_ = std::move(around); }
 
   // Text: the status log. JSON: {"status_log", "info_enabled"}.
-  void Listing(const BusReport& report);
+  void Listing(const report::BusReport& report);
   // The INFO command on watched drive `drive`, printed with the time and
   // the entry; the report is given back.
-  DriveReport ReportNow(std::size_t drive);
+  report::DriveReport ReportNow(std::size_t drive);
   // A report made before the watch began, printed with the time and the
   // entry.
-  void PrintFirst(const DriveReport& report) { Print(report); }
+  void PrintFirst(const report::DriveReport& report) { Print(report); }
 
   bool Report(std::size_t drive, bool lastTry) override;
   void Ejected(std::size_t drive) override;
@@ -54,7 +54,7 @@ class WatchPrinter final : public WatchOutput {
   bool Broken() const override { return broken_; }
 
  private:
-  void Print(const DriveReport& report);
+  void Print(const report::DriveReport& report);
   // A short line about a drive after the time, in text mode only: JSON
   // Lines carry reports alone.
   void Note(std::size_t drive, std::string_view what);
@@ -62,7 +62,7 @@ class WatchPrinter final : public WatchOutput {
   void Warn(std::size_t drive, std::string_view what);
   void Write(const Sink& sink, std::string_view text);
 
-  ReportSession& session_;
+  report::ReportSession& session_;
   const WatchedDrives& drives_;
   WatchClock& clock_;
   bool json_;
@@ -73,7 +73,7 @@ class WatchPrinter final : public WatchOutput {
   std::atomic<bool> broken_ = false;
   // Each drive's INFO after the first reports, made when the first of them
   // is.
-  std::vector<std::optional<DriveInspector>> inspectors_;
+  std::vector<std::optional<report::DriveInspector>> inspectors_;
 };
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

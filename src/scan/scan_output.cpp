@@ -1,10 +1,10 @@
-#include "report/scan_output.h"
+#include "scan/scan_output.h"
 
 #include <fmt/format.h>
 
 #include <cmath>
 
-namespace orvane::report {
+namespace orvane::scan {
 
 namespace {
 
@@ -39,18 +39,18 @@ std::string RangeText(std::uint32_t first, std::uint32_t last) {
   return first == last ? Grouped(first) : Grouped(first) + "-" + Grouped(last);
 }
 
-std::string ScanSummary(const scan::ScanResult& r) {
+std::string ScanSummary(const ScanResult& r) {
   return fmt::format("{} sectors in {}, average {:.1f}x", Grouped(r.sectors), DurationText(r.Seconds()),
                      r.AverageKbps() / r.oneTimesKbps);
 }
 
-std::vector<std::string> ScanLines(const scan::ScanResult& r) {
+std::vector<std::string> ScanLines(const ScanResult& r) {
   std::vector<std::string> lines;
   lines.push_back("Scan - " + ScanSummary(r));
   lines.push_back("Readable - " + Grouped(r.readable));
   lines.push_back("Unreadable - " + Grouped(r.UnreadableCount()));
   for (const auto& u : r.unreadable)
-    lines.push_back(fmt::format("  {} ({})", RangeText(u.first, u.last), scan::SenseText(u.sense)));
+    lines.push_back(fmt::format("  {} ({})", RangeText(u.first, u.last), SenseText(u.sense)));
   lines.push_back("Skipped - " + Grouped(r.SkippedCount()));
   lines.push_back("Run-out - " + Grouped(r.runOut));
   if (r.stoppedAt) {
@@ -60,13 +60,13 @@ std::vector<std::string> ScanLines(const scan::ScanResult& r) {
   return lines;
 }
 
-nlohmann::ordered_json ScanJson(const scan::ScanResult& r) {
+nlohmann::ordered_json ScanJson(const ScanResult& r) {
   nlohmann::ordered_json j;
   j["sectors"] = r.sectors;
   j["readable"] = r.readable;
   auto unreadable = nlohmann::ordered_json::array();
   for (const auto& u : r.unreadable)
-    unreadable.push_back({{"first", u.first}, {"last", u.last}, {"sense", scan::SenseText(u.sense)}});
+    unreadable.push_back({{"first", u.first}, {"last", u.last}, {"sense", SenseText(u.sense)}});
   j["unreadable"] = std::move(unreadable);
   auto skipped = nlohmann::ordered_json::array();
   for (const auto& s : r.skipped) skipped.push_back({{"first", s.first}, {"last", s.last}});
@@ -81,4 +81,4 @@ nlohmann::ordered_json ScanJson(const scan::ScanResult& r) {
   return j;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -6,23 +6,23 @@
 #include <chrono>
 #include <memory>
 
-#include "report/watch_time.h"
+#include "report/local_time.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 class WatchClock {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
   virtual ~WatchClock() = default;
   virtual TimePoint Now() = 0;
-  virtual LocalTime LocalNow() = 0;
+  virtual report::LocalTime LocalNow() = 0;
 };
 
 // The machine's own clock.
 class SystemWatchClock final : public WatchClock {
  public:
   TimePoint Now() override { return std::chrono::steady_clock::now(); }
-  LocalTime LocalNow() override { return LocalTimeOf(std::time(nullptr)); }
+  report::LocalTime LocalNow() override { return report::LocalTimeOf(std::time(nullptr)); }
 };
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -13,13 +13,13 @@
 
 #include "scan/scan.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 // How often the line may be redrawn at most.
 inline constexpr std::chrono::milliseconds kScanProgressInterval{250};
 
 // "Scan [1:0]  12%  LBA 43,210  24.3x  0 unreadable  3m 40s left"
-std::string ScanProgressText(int hostAdapter, int targetId, const scan::Progress& p);
+std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p);
 
 class ScanProgressLine {
  public:
@@ -30,7 +30,7 @@ class ScanProgressLine {
   // Draws the line when it is not shown yet or the interval has passed since
   // it was last drawn. Drives scanned at the same time (a watch's) share the
   // line, each drawing it in turn.
-  void Update(int hostAdapter, int targetId, const scan::Progress& p);
+  void Update(int hostAdapter, int targetId, const Progress& p);
   // Blanks the line out and leaves the cursor at its start.
   void Clear();
 
@@ -43,4 +43,4 @@ class ScanProgressLine {
   std::size_t shown_ = 0;  // columns on the terminal; 0: none
 };
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,9 +1,9 @@
-#include "report/drive_answers.h"
+#include "watch/drive_answers.h"
 
 #include "scsi/sense.h"
 #include "scsi/srb.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
 namespace {
 
@@ -51,9 +51,9 @@ Answer Classify(const scsi::ScsiRequest& request) {
     case scsi::kSenseNotReady:
       if (sense.asc == scsi::kAscNoMedium) return Answer::NoMedium;
       if (sense.asc == scsi::kAscBecomingReady) return Answer::BecomingReady;
-      return Answer::Refused;
-    default: return Answer::Refused;
+      return Answer::Unusable;
+    default: return Answer::Unusable;
   }
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -1,14 +1,14 @@
-#include "report/scan_progress.h"
+#include "scan/scan_progress.h"
 
 #include <fmt/format.h>
 
 #include <utility>
 
-#include "report/scan_output.h"
+#include "scan/scan_output.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
-std::string ScanProgressText(int hostAdapter, int targetId, const scan::Progress& p) {
+std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p) {
   const unsigned percent = p.sectors == 0 ? 100 : static_cast<unsigned>(std::uint64_t{p.lba} * 100 / p.sectors);
   std::string left = "--";
   if (p.lba > 0 && p.lba <= p.sectors) {
@@ -23,7 +23,7 @@ std::string ScanProgressText(int hostAdapter, int targetId, const scan::Progress
 ScanProgressLine::ScanProgressLine(Write write, Now now, std::chrono::nanoseconds interval)
     : write_(std::move(write)), now_(std::move(now)), interval_(interval) {}
 
-void ScanProgressLine::Update(int hostAdapter, int targetId, const scan::Progress& p) {
+void ScanProgressLine::Update(int hostAdapter, int targetId, const Progress& p) {
   const std::lock_guard lock(mutex_);
   const auto now = now_();
   if (shown_ > 0 && now - drawn_ < interval_) return;
@@ -42,4 +42,4 @@ void ScanProgressLine::Clear() {
   shown_ = 0;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,5 +1,5 @@
-// The times the watch prints beside a report: the machine's local time, as
-// text for a person and as ISO 8601 for JSON Lines.
+// The times printed beside a report (the watch's, a plot's name): the
+// machine's local time, as text for a person and as ISO 8601 for JSON Lines.
 #pragma once
 
 #include <ctime>

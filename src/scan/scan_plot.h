@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/report.h"
+#include "scan/scan.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 inline constexpr int kPlotWidth = 960;
 inline constexpr int kPlotHeight = 540;
@@ -19,16 +19,12 @@ inline constexpr int kPlotLeft = 80, kPlotRight = 940, kPlotTop = 96, kPlotBotto
 // The band along the axis that carries the marked ranges.
 inline constexpr int kBandTop = 448, kBandBottom = 462;
 
-// The disc's identity for the title: its kind and who made it, from what
-// the report read ("CD-R, CMC Magnetics Corp."; "DVD+R, MCC 004, Mitsubishi
-// Kagaku Media Co., Ltd."); device text shown as plain text.
-std::string PlotIdentity(const DriveReport& drive);
-
-// The SVG of drive.scan (which must be set).
-std::string ScanPlotSvg(const DriveReport& drive);
+// The SVG of a scan. identity: the disc for the title (its kind and who made
+// it); drive: the drive's name below it. Both UTF-8, shown as plain text.
+std::string ScanPlotSvg(const ScanResult& scan, std::string_view identity, std::string_view drive);
 
 // Text made safe for an SVG text node or attribute: &, <, >, " and '
 // escaped, control characters shown as \xNN.
 std::string SvgText(std::string_view utf8);
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,6 +1,6 @@
-#include "report/watch.h"
+#include "watch/watch.h"
 
-#include "report/drive_answers.h"
+#include "watch/drive_answers.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "report/report.h"
-#include "report/watch_printer.h"
-#include "report/watched_drives.h"
+#include "watch/watch_printer.h"
+#include "watch/watched_drives.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/opcodes.h"
 #include "scsi/sim/simulated_manager.h"
 #include "scsi/srb.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 namespace {
+
+using namespace report;
 
 using ::testing::ElementsAre;
 
@@ -656,7 +658,7 @@ TEST(WatchedDrives, MarksCarryTheSerialNumberTheDriveAnswers) {
   for (std::size_t i = 0; i < session.Entries().size(); ++i) {
     const DriveReport report = session.Info(static_cast<int>(i));
     const std::string serial = report.drive ? report.drive->serial.value_or("") : "";
-    EXPECT_EQ(session.Marks(i).serial, serial) << report.entry;
+    EXPECT_EQ(MarksOf(session, i).serial, serial) << report.entry;
     withSerial += !serial.empty();
   }
   EXPECT_GE(withSerial, 2);
@@ -704,4 +706,4 @@ TEST(WatchOnTheSimulatedBus, ThreeDiscsThroughOneDrive) {
 }
 
 }  // namespace
-}  // namespace orvane::report
+}  // namespace orvane::watch

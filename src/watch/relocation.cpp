@@ -1,8 +1,8 @@
-#include "report/relocation.h"
+#include "watch/relocation.h"
 
 #include <algorithm>
 
-namespace orvane::report {
+namespace orvane::watch {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<std::optional<std::size_t>> FindWatchedDrives(const scsi::CdromDrive
   return found;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -1,14 +1,13 @@
-#include "report/scan_plot.h"
+#include "scan/scan_plot.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "disc/media_id.h"
-#include "report/scan_output.h"
+#include "scan/scan_output.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 namespace {
 
@@ -46,37 +45,7 @@ std::string SvgText(std::string_view utf8) {
   return out;
 }
 
-std::string PlotIdentity(const DriveReport& drive) {
-  std::vector<std::string> parts;
-  if (drive.medium) {
-    const disc::Medium& m = *drive.medium;
-    parts.push_back(m.profileName);
-    if (m.mediaId) {
-      std::string id = ForTerminal(m.mediaId->manufacturerId);
-      if (m.mediaId->mediaTypeId && !m.mediaId->mediaTypeId->empty()) id += " " + ForTerminal(*m.mediaId->mediaTypeId);
-      parts.push_back(id);
-    }
-    if (!m.manufacturer.empty()) parts.push_back(m.manufacturer);
-  } else {
-    // A CD: its kind and maker as the ATIP lines of the report name them.
-    // Shown, never decided on.
-    for (const std::string& line : drive.report) {
-      for (const std::string_view label : {"Media Type - ", "Media Manufacturer - "})
-        if (line.starts_with(label)) parts.push_back(ForTerminal(line.substr(label.size())));
-    }
-    if (parts.empty() && drive.scan && drive.scan->profile != 0) parts.push_back(disc::ProfileName(drive.scan->profile));
-  }
-  std::string out;
-  for (const auto& p : parts) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += ", ";
-    out += p;
-  }
-  return out.empty() ? "Unknown disc" : out;
-}
-
-std::string ScanPlotSvg(const DriveReport& drive) {
-  const scan::ScanResult& r = *drive.scan;
+std::string ScanPlotSvg(const ScanResult& r, std::string_view identity, std::string_view drive) {
   const double oneX = r.oneTimesKbps > 0 ? r.oneTimesKbps : 153.6;
   const double sectors = std::max<double>(r.sectors, 1);
   const auto x = [&](double lba) { return kPlotLeft + (kPlotRight - kPlotLeft) * lba / sectors; };
@@ -103,7 +72,7 @@ std::string ScanPlotSvg(const DriveReport& drive) {
 <text x="{}" y="54" font-size="13" fill="#404040">{}</text>
 <text x="{}" y="74" font-size="13" fill="#404040">{}</text>
 )svg",
-                     kPlotLeft, SvgText(PlotIdentity(drive)), kPlotLeft, SvgText(ForTerminal(drive.entry)), kPlotLeft,
+                     kPlotLeft, SvgText(identity), kPlotLeft, SvgText(drive), kPlotLeft,
                      SvgText(summary));
 
   // Grid and axes.
@@ -176,4 +145,4 @@ std::string ScanPlotSvg(const DriveReport& drive) {
   return svg;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,14 +1,14 @@
-#include "report/watch.h"
+#include "watch/watch.h"
 
 #include <algorithm>
 #include <thread>
 
-#include "report/drive_answers.h"
+#include "watch/drive_answers.h"
 #include "scsi/aspi.h"
 
-namespace orvane::report {
+namespace orvane::watch {
 
-Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, StopSignals& stops, WatchOutput& output,
+Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, report::StopSignals& stops, WatchOutput& output,
              DriveLocator& locator, std::vector<WatchedDrive> drives)
     : aspi_(aspi), clock_(clock), stops_(stops), output_(output), locator_(locator) {
   for (const WatchedDrive& place : drives) {
@@ -57,7 +57,7 @@ void Watch::PollLoop(std::size_t i) {
     const WatchClock::TimePoint start = clock_.Now();
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return !scanning_; });
+      changed_.wait(lock, [this] { return !rescanningBus_; });
       ++polling_;
     }
     Poll(i);
@@ -80,13 +80,13 @@ void Watch::RelocateBetweenPolls() {
   passesSinceRelocation_ = 0;
   {
     std::unique_lock lock(mutex_);
-    scanning_ = true;
+    rescanningBus_ = true;
     changed_.wait(lock, [this] { return polling_ == 0; });
   }
   Relocate();
   {
     std::lock_guard lock(mutex_);
-    scanning_ = false;
+    rescanningBus_ = false;
   }
   changed_.notify_all();
 }
@@ -215,7 +215,7 @@ void Watch::TestUnitReady(std::size_t i, PollSeen seen) {
       case Answer::BecomingReady:
         if (AwaitsReport(i)) d.state = DriveState::SpinningUp;
         return;
-      case Answer::Refused:
+      case Answer::Unusable:
         // A disc the drive cannot use: its report says what the drive says.
         if (AwaitsReport(i)) Report(i, true);
         return;
@@ -297,4 +297,4 @@ bool Watch::MarkAnswered(std::size_t i, Answer answer) {
   return true;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::watch

@@ -1,0 +1,65 @@
+#include "watch/watched_drives.h"
+
+#include <algorithm>
+
+#include "disc/drive_caps.h"
+
+namespace orvane::watch {
+
+DriveMarks MarksOf(report::ReportSession& session, std::size_t index) {
+  const scsi::CdromDrives& drives = session.Scanned();
+  if (index >= drives.size()) return {};
+  const scsi::DiskDevices& d = drives[index];
+  return {session.Identity(index), disc::ReadDriveSerial(session.Manager(), d.HostAdapter, d.TargetId).value_or("")};
+}
+
+std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::ReportSession& session,
+                                                                       const scsi::CdromDrives& watched,
+                                                                       const std::vector<DriveMarks>& watchedMarks) {
+  const scsi::CdromDrives before = session.Scanned();
+  std::vector<DriveMarks> beforeMarks;
+  for (std::size_t i = 0; i < before.size(); ++i) beforeMarks.push_back({session.Identity(i), {}});
+  if (!session.RescanBus()) return std::nullopt;
+  const scsi::CdromDrives& now = session.Scanned();
+  std::vector<DriveMarks> nowMarks;
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    // Only a drive that might be a watched one is asked for its serial number.
+    const bool candidate = std::ranges::any_of(
+        watched, [&](const scsi::DiskDevices& w) { return w.DeviceName == now[i].DeviceName; });
+    nowMarks.push_back(candidate ? MarksOf(session, i) : DriveMarks{session.Identity(i), {}});
+  }
+  return FindWatchedDrives(watched, watchedMarks, before, beforeMarks, now, nowMarks);
+}
+
+WatchedDrives::WatchedDrives(report::ReportSession& session, std::vector<int> entries)
+    : session_(session), entries_(std::move(entries)) {
+  for (const int entry : entries_) {
+    texts_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
+    records_.push_back(session_.Scanned()[static_cast<std::size_t>(entry)]);
+    marks_.push_back(MarksOf(session_, static_cast<std::size_t>(entry)));
+  }
+}
+
+std::vector<std::optional<std::pair<int, int>>> WatchedDrives::Relocate() {
+  const auto relocated = RelocateWatched(session_, records_, marks_);
+  // A scan that failed part way: every drive stays where it was.
+  if (!relocated) return {};
+  const auto& found = *relocated;
+  std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (!found[i]) {
+      entries_[i] = -1;
+      continue;
+    }
+    entries_[i] = static_cast<int>(*found[i]);
+    records_[i] = session_.Scanned()[*found[i]];
+    // Its serial number, where known, is the one it had: a drive that
+    // answered another was not taken for it.
+    marks_[i].identity = session_.Identity(*found[i]);
+    texts_[i] = session_.Entries()[*found[i]];
+    places[i] = std::pair<int, int>{records_[i].HostAdapter, records_[i].TargetId};
+  }
+  return places;
+}
+
+}  // namespace orvane::watch
