@@ -8,6 +8,7 @@
 #include "disc/media_id.h"
 #include "scsi/aspi.h"
 #include "scsi/opcodes.h"
+#include "scsi/scsi_codes.h"
 
 namespace orvane::disc {
 
@@ -42,12 +43,19 @@ constexpr unsigned kDvdRamProfile = 0x0012;
 // MODE SENSE(10): bytes 0-1 Mode Data Length (the bytes after it), bytes 6-7
 // Block Descriptor Length; the page follows the block descriptors. In page
 // 2Ah: byte 0 bits 5-0 the page code, byte 1 the page length (the bytes
-// after it), bytes 8-9 Maximum Read Speed (kB/s), bytes 12-13 Buffer Size
-// (KB), bytes 30-31 the number of write speed descriptors, each of 4 bytes
-// from byte 32 with the write speed (kB/s) in its bytes 2-3.
+// after it), byte 6 bits 7-5 Loading Mechanism Type (as in feature 0003h),
+// bytes 8-9 Maximum Read Speed (kB/s), bytes 12-13 Buffer Size (KB), bytes
+// 30-31 the number of write speed descriptors, each of 4 bytes from byte 32
+// with the write speed (kB/s) in its bytes 2-3.
 constexpr std::size_t kModeHeader = 8;
+constexpr std::size_t kPageLoading = 6;
 constexpr std::size_t kMaxReadSpeed = 8, kBufferSize = 12, kSpeedCount = 30, kFirstSpeed = 34;
-constexpr unsigned kSpeedsPageLength = 0x1C;
+// The shortest page that reaches the count of write speeds.
+constexpr unsigned kSpeedsPageLength = 0x1E;
+
+// GET CONFIGURATION byte 1 bits 1-0, the request type: 00b every feature
+// from the starting one, 10b the starting feature alone.
+constexpr std::uint8_t kRequestAll = 0x00, kRequestOne = 0x02;
 
 const Feature* Find(const std::vector<Feature>& features, unsigned code) {
   const auto it = std::ranges::find(features, code, &Feature::code);
@@ -126,9 +134,11 @@ std::string Joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::array<std::uint8_t, 10> GetFeaturesCdb(std::uint16_t startingFeature) {
+namespace {
+
+std::array<std::uint8_t, 10> GetConfigurationCdb(std::uint8_t requestType, std::uint16_t startingFeature) {
   return {scsi::GET_CONFIGURATION,
-          0x00,
+          requestType,
           static_cast<std::uint8_t>(startingFeature >> 8),
           static_cast<std::uint8_t>(startingFeature & 0xFF),
           0,
@@ -138,6 +148,14 @@ std::array<std::uint8_t, 10> GetFeaturesCdb(std::uint16_t startingFeature) {
           static_cast<std::uint8_t>(kFeatureListLength & 0xFF),
           0};
 }
+
+}  // namespace
+
+std::array<std::uint8_t, 10> GetFeaturesCdb(std::uint16_t startingFeature) {
+  return GetConfigurationCdb(kRequestAll, startingFeature);
+}
+
+std::array<std::uint8_t, 10> GetOneFeatureCdb(std::uint16_t feature) { return GetConfigurationCdb(kRequestOne, feature); }
 
 std::array<std::uint8_t, 10> ModeSenseCapabilitiesCdb() {
   return {scsi::MODE_SENSE_10, 0, scsi::MODE_PAGE_CAPABILITIES, 0, 0, 0, 0,
@@ -199,6 +217,7 @@ std::optional<CapabilitiesPage> DecodeCapabilitiesPage(std::span<const std::uint
     return Be16At(a, page + at);
   };
   CapabilitiesPage out;
+  if (page + kPageLoading < limit) out.loadingMechanism = bits(a[page + kPageLoading], 7, 5);
   out.maxReadKbps = field(kMaxReadSpeed);
   out.bufferKb = field(kBufferSize);
   if (length >= kSpeedsPageLength) {
@@ -209,7 +228,7 @@ std::optional<CapabilitiesPage> DecodeCapabilitiesPage(std::span<const std::uint
       out.writeSpeedsKbps.push_back(*speed);
     }
   }
-  if (!out.maxReadKbps && !out.bufferKb && out.writeSpeedsKbps.empty()) return std::nullopt;
+  if (!out.loadingMechanism && !out.maxReadKbps && !out.bufferKb && out.writeSpeedsKbps.empty()) return std::nullopt;
   return out;
 }
 
@@ -251,6 +270,8 @@ std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::opti
     d.physicalInterface = InterfaceName(Be32At(core->bytes, 4));
   if (const Feature* removable = Find(f, kRemovableMedium); removable && removable->bytes.size() >= 5)
     d.loading = LoadingName(bits(removable->bytes[4], 7, 5));
+  else if (d.page && d.page->loadingMechanism)
+    d.loading = LoadingName(*d.page->loadingMechanism);
   d.profiles = Profiles(Find(f, kProfileList));
   if (!f.empty()) d.writes = Writes(f, d.profiles);
   if (const Feature* serial = Find(f, kSerialNumber)) d.serial = PrintableText(*serial, 4, serial->bytes.size());
@@ -310,10 +331,35 @@ std::optional<DriveCapabilities> ReadDriveCapabilities(DiscSession& session, int
   return Derive(std::move(features), std::move(page));
 }
 
-std::optional<std::string> ReadDriveSerial(scsi::Wnaspi32& aspi, int hostAdapter, int targetId) {
-  const auto features = AskFeatureList(aspi, hostAdapter, targetId);
+namespace {
+
+std::optional<std::string> SerialOf(const std::vector<Feature>& features) {
   if (const Feature* serial = Find(features, kSerialNumber)) return PrintableText(*serial, 4, serial->bytes.size());
   return std::nullopt;
+}
+
+// The drive answered the command itself and refused it: it may still give
+// the whole list. A host error (the drive held by another program, gone)
+// means it could not be asked at all.
+bool RefusedByTheDrive(const scsi::ScsiRequest& request) {
+  const auto& block = request.RequestBlock();
+  return block.SRB_Status == scsi::SS_ERR && (block.SRB_TargStat & scsi::kStatusMask) == scsi::STATUS_CHKCOND;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadDriveSerial(scsi::Wnaspi32& aspi, int hostAdapter, int targetId) {
+  const auto one = scsi::ExecScsiRequest(aspi, hostAdapter, targetId, GetOneFeatureCdb(kSerialNumber), 10,
+                                         kFeatureListLength);
+  if (one.Succeeded()) {
+    const FeaturePage page = DecodeFeaturePage(one.DataBuffer().first(kFeatureListLength));
+    // Wherever it stands: a drive that ignores the request type sends its
+    // list from feature 0.
+    if (Find(page.features, kSerialNumber) || !page.more) return SerialOf(page.features);
+  } else if (!RefusedByTheDrive(one)) {
+    return std::nullopt;
+  }
+  return SerialOf(AskFeatureList(aspi, hostAdapter, targetId));
 }
 
 }  // namespace orvane::disc

@@ -19,9 +19,11 @@
 namespace orvane::disc {
 
 // GET CONFIGURATION with request type 0 (every feature the drive has, current
-// or not) from startingFeature on, allocation 1000; MODE SENSE(10) of the
-// current values of page 2Ah with block descriptors allowed, allocation 256.
+// or not) from startingFeature on, allocation 1000; the same with request
+// type 10b (the one feature named alone); MODE SENSE(10) of the current
+// values of page 2Ah with block descriptors allowed, allocation 256.
 std::array<std::uint8_t, 10> GetFeaturesCdb(std::uint16_t startingFeature);
+std::array<std::uint8_t, 10> GetOneFeatureCdb(std::uint16_t feature);
 std::array<std::uint8_t, 10> ModeSenseCapabilitiesCdb();
 inline constexpr int kFeatureListLength = 1000;
 inline constexpr int kCapabilitiesLength = 256;
@@ -66,7 +68,10 @@ std::vector<Feature> ReadFeatureList(const FeatureAsk& ask);
 struct CapabilitiesPage {
   std::optional<unsigned> maxReadKbps;  // bytes 8-9
   std::optional<unsigned> bufferKb;     // bytes 12-13
-  std::vector<unsigned> writeSpeedsKbps;  // descriptors from byte 32, when the page length is at least 1Ch
+  // Descriptors from byte 32, as many as bytes 30-31 count and the page
+  // holds: none unless the page length is at least 1Eh (it reaches the count).
+  std::vector<unsigned> writeSpeedsKbps;
+  std::optional<unsigned> loadingMechanism;  // byte 6 bits 7-5
   bool operator==(const CapabilitiesPage&) const = default;
 };
 // nullopt when the answer holds no page 2Ah with any of these fields.
@@ -94,7 +99,9 @@ struct DriveCapabilities {
 };
 
 // The values derived from a feature list and a page; nullopt when both are
-// empty.
+// empty. The loading mechanism comes from the Removable Medium feature
+// (0003h), and from the page where the features give none: old drives
+// answer the page alone.
 std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::optional<CapabilitiesPage> page);
 
 // Names of the feature fields.
@@ -112,9 +119,13 @@ std::vector<std::string> DriveCapabilityLines(const DriveCapabilities& drive);
 // Writes nothing; nullopt when neither command gave anything.
 std::optional<DriveCapabilities> ReadDriveCapabilities(DiscSession& session, int hostAdapter, int targetId);
 
-// The drive's serial number (feature 0108h of the same feature list), by
-// which the watch knows a drive wherever it is plugged in; nullopt where the
-// drive lists none or the list cannot be read.
+// The drive's serial number (feature 0108h), by which the watch knows a
+// drive wherever it is plugged in. Asked for alone (request type 10b,
+// starting at 0108h) and looked for wherever it stands in the answer: some
+// drives ignore the request type and send their list from feature 0. Where
+// the drive refuses that request (CHECK CONDITION), or its answer runs on
+// past what it holds without the feature, the whole list is read, paged.
+// nullopt where the drive lists none or cannot be asked.
 std::optional<std::string> ReadDriveSerial(scsi::Wnaspi32& aspi, int hostAdapter, int targetId);
 
 }  // namespace orvane::disc

@@ -11,6 +11,7 @@
 
 #include "app/handlers.h"
 #include "app/headless_form.h"
+#include "disc/drive_caps.h"
 #include "drive_fixtures.h"
 #include "support/sim_bus.h"
 
@@ -93,10 +94,12 @@ TEST(DriveCapabilitiesStep, QemuDrives) {
         "Drive Profiles - DVD-ROM, CD-ROM (current: DVD-ROM)", "Drive Writes - None"}},
       {"ATAPI, a CD", fmt::format(R"("46 00 00 00": {}, "46": {}, "5a": {})", Data(testing::QemuAtapiFeatures(0x08)),
                                   kInvalidField, Data(testing::QemuAtapiCapabilities())),
-       {"", "Drive Buffer - 512 KB", "Drive Profiles - DVD-ROM, CD-ROM (current: CD-ROM)", "Drive Writes - None"}},
+       {"", "Drive Loading - Tray", "Drive Buffer - 512 KB", "Drive Profiles - DVD-ROM, CD-ROM (current: CD-ROM)",
+        "Drive Writes - None"}},
       {"ATAPI, a DVD", fmt::format(R"("46 00 00 00": {}, "46": {}, "5a": {})", Data(testing::QemuAtapiFeatures(0x10)),
                                    kInvalidField, Data(testing::QemuAtapiCapabilities())),
-       {"", "Drive Buffer - 512 KB", "Drive Profiles - DVD-ROM, CD-ROM (current: DVD-ROM)", "Drive Writes - None"}},
+       {"", "Drive Loading - Tray", "Drive Buffer - 512 KB", "Drive Profiles - DVD-ROM, CD-ROM (current: DVD-ROM)",
+        "Drive Writes - None"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,6 +159,52 @@ TEST(DriveCapabilitiesStep, ComesAfterTheMediaLines) {
                           "Drive Loading - Tray", "Drive Buffer - 2048 KB",
                           "Drive Profiles - DVD-ROM, CD-ROM (current: DVD-ROM)", "Drive Writes - None"));
   EXPECT_TRUE(rig.program.medium);
+}
+
+// The serial number, as the watch asks it at every rescan: feature 0108h
+// alone, found wherever it stands in the answer; the whole list, paged, only
+// where the drive refuses that or its answer runs on without it.
+TEST(ReadDriveSerial, AsksForTheOneFeature) {
+  const DriveBytes serial = Descriptor(0x0108, 0x03, testing::Text("SN 42   "));
+  // Features 0100h to 0107h of 128 bytes: with the header, 0100h to 0106h
+  // end by byte 904 and 0107h would end at 1032, so 0108h is not in the
+  // first 1000 bytes of the whole list.
+  std::vector<DriveBytes> longList;
+  for (unsigned code = 0x0100; code < 0x0108; ++code) longList.push_back(Descriptor(code, 0x03, DriveBytes(124, 0)));
+  longList.push_back(serial);
+  const DriveBytes longFirst = testing::FeatureAnswer(0, longList);
+  const DriveBytes longRest = testing::FeatureAnswer(0, {longList[7], serial});
+  const std::string whole = Data(testing::FeatureAnswer(
+      0, {testing::ProfileList({0x0008}, {0x0008}), Descriptor(0x0001, 0x0B, {0, 0, 0, 2}), serial}));
+  struct Case {
+    const char* what;
+    std::string commands;
+    std::optional<std::string> serial;
+    std::vector<std::string> sent;  // each command's bytes 0-3
+  };
+  const Case cases[] = {
+      {"the feature alone", fmt::format(R"("46 02 01 08": {}, "46 00": {})", Data(testing::FeatureAnswer(0, {serial})),
+                                        whole),
+       "SN 42", {"46 02 01 08"}},
+      {"the request type ignored: the whole list", fmt::format(R"("46": {})", whole), "SN 42", {"46 02 01 08"}},
+      {"no serial number", fmt::format(R"("46 02": {{"data": "00 00 00 04 00 00 00 08"}}, "46 00": {})", whole),
+       std::nullopt, {"46 02 01 08"}},
+      {"the request refused: paged", fmt::format(R"("46 02": {}, "46 00": {})", kInvalidField, whole), "SN 42",
+       {"46 02 01 08", "46 00 00 00"}},
+      {"the request type ignored, the serial past 1000 bytes",
+       fmt::format(R"("46 02": {0}, "46 00 00 00": {0}, "46 00 01 07": {1})", Data(longFirst), Data(longRest)),
+       "SN 42", {"46 02 01 08", "46 00 00 00", "46 00 01 07"}},
+      {"held by another program", fmt::format(R"("46": {{"status": "busy"}})"), std::nullopt, {"46 02 01 08"}},
+      {"gone", fmt::format(R"("46": {{"status": "error"}})"), std::nullopt, {"46 02 01 08"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sim = testing::SimBus(EmptyDrive(c.commands));
+    EXPECT_EQ(disc::ReadDriveSerial(*sim, 0, 1), c.serial);
+    std::vector<std::string> sent;
+    for (const auto& b : sim->SentCommands()) sent.push_back(Hex({b.CDBByte, b.CDBByte + 4}));
+    EXPECT_EQ(sent, c.sent);
+  }
 }
 
 }  // namespace

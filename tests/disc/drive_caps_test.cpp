@@ -33,6 +33,7 @@ std::vector<unsigned> Codes(const std::vector<Feature>& features) {
 TEST(DriveCapabilityCdbs, AreTheStandardCommands) {
   EXPECT_THAT(GetFeaturesCdb(0), ElementsAre(0x46, 0x00, 0x00, 0x00, 0, 0, 0, 0x03, 0xE8, 0));
   EXPECT_THAT(GetFeaturesCdb(0x0108), ElementsAre(0x46, 0x00, 0x01, 0x08, 0, 0, 0, 0x03, 0xE8, 0));
+  EXPECT_THAT(GetOneFeatureCdb(0x0108), ElementsAre(0x46, 0x02, 0x01, 0x08, 0, 0, 0, 0x03, 0xE8, 0));
   EXPECT_THAT(ModeSenseCapabilitiesCdb(), ElementsAre(0x5A, 0x00, 0x2A, 0, 0, 0, 0, 0x01, 0x00, 0));
 }
 
@@ -222,20 +223,23 @@ TEST(DecodeCapabilitiesPage, ReadsTheFieldsThePageHolds) {
   headerOnly[1] = 6;
   DriveBytes farDescriptor = testing::QemuAtapiCapabilities();
   farDescriptor[6] = 0xFF;  // block descriptors past anything sent
+  DriveBytes beforeLoading = testing::QemuAtapiCapabilities();
+  beforeLoading[9] = 4;  // bytes 0-5 of the page: the loading mechanism is past its end
   struct Case {
     const char* what;
     DriveBytes answer;
     Page page;
   };
   const Case cases[] = {
-      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}}},
-      {"QEMU ATAPI", testing::QemuAtapiCapabilities(), CapabilitiesPage{704, 512, {}}},
-      {"an old drive's 0Eh page", testing::PioneerDrUa124xCapabilities(), CapabilitiesPage{706, 128, {}}},
-      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}}},
-      {"the PS bit set", savable, CapabilitiesPage{704, 512, {}}},
+      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}, 1}},
+      {"QEMU ATAPI", testing::QemuAtapiCapabilities(), CapabilitiesPage{704, 512, {}, 1}},
+      {"an old drive's 0Eh page", testing::PioneerDrUa124xCapabilities(), CapabilitiesPage{706, 128, {}, 0}},
+      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}, 1}},
+      {"the PS bit set", savable, CapabilitiesPage{704, 512, {}, 1}},
       {"another page", otherPage, std::nullopt},
-      {"the buffer size not sent", cutBeforeBuffer, CapabilitiesPage{704, std::nullopt, {}}},
-      {"a page that ends before the buffer size", shortPage, CapabilitiesPage{704, std::nullopt, {}}},
+      {"the buffer size not sent", cutBeforeBuffer, CapabilitiesPage{704, std::nullopt, {}, 1}},
+      {"a page that ends before the buffer size", shortPage, CapabilitiesPage{704, std::nullopt, {}, 1}},
+      {"a page that ends before the loading mechanism", beforeLoading, std::nullopt},
       {"the header alone", headerOnly, std::nullopt},
       {"block descriptors past the answer", farDescriptor, std::nullopt},
       {"nothing", {}, std::nullopt},
@@ -337,12 +341,13 @@ TEST(Derive, WritesEachMediumItsRuleNames) {
 }
 
 TEST(Derive, ReadsProfilesInterfaceLoadingSerialAndFirmwareDate) {
+  // The page says Tray; the feature, which wins, Pop-up.
   const auto d = Derive(Features({ProfileList({0x0010, 0x0008, 0x0010, 0x0999}, {0x0008, 0x0999}),
                                   Descriptor(0x0001, 0x0B, {0, 0, 0, 8, 1, 0, 0, 0}),
                                   Descriptor(0x0003, 0x0B, {0x49, 0, 0, 0}),
                                   Descriptor(0x0108, 0x03, testing::Text("  SN 42\0\0  "sv)),
                                   Descriptor(0x010C, 0x03, testing::Text("20110314102201\0\0"sv))}),
-                        std::nullopt);
+                        CapabilitiesPage{{}, {}, {}, 1});
   ASSERT_TRUE(d);
   EXPECT_THAT(d->profiles, ElementsAre(DriveProfile{0x0010, "DVD-ROM", false}, DriveProfile{0x0008, "CD-ROM", true},
                                        DriveProfile{0x0999, "Profile 0999h", true}));
@@ -350,6 +355,14 @@ TEST(Derive, ReadsProfilesInterfaceLoadingSerialAndFirmwareDate) {
   EXPECT_EQ(d->loading, "Pop-up");
   EXPECT_EQ(d->serial, "  SN 42");
   EXPECT_EQ(d->firmwareDate, "2011-03-14 10:22:01");
+
+  // As a drive sends it: CD-ROM current, then DVD-ROM, then CD-ROM again
+  // with its current bit clear. The copy that says current counts.
+  const DriveBytes twice = {0x00, 0x00, 0x03, 0x0C, 0x00, 0x08, 0x01, 0x00,
+                            0x00, 0x10, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00};
+  const auto cd = Derive(Features({twice}), std::nullopt);
+  ASSERT_TRUE(cd);
+  EXPECT_THAT(DriveCapabilityLines(*cd), ::testing::Contains("Drive Profiles - CD-ROM, DVD-ROM (current: CD-ROM)"));
 }
 
 TEST(Derive, LeavesOutTextThatIsNoText) {
@@ -392,7 +405,7 @@ TEST(DriveCapabilityLines, FollowTheOrderAndLeaveOutWhatIsAbsent) {
                                      Descriptor(0x002D, 0x08, {0x02, 0, 0, 0}), Descriptor(0x002F, 0x04, {0, 0, 0, 0}),
                                      Descriptor(0x0108, 0x03, testing::Text("K2K59XB0123")),
                                      Descriptor(0x010C, 0x03, testing::Text("20110314102201\0\0"sv))}),
-                           CapabilitiesPage{7056, 2048, {}});
+                           CapabilitiesPage{7056, 2048, {}, {}});
   ASSERT_TRUE(full);
   EXPECT_THAT(DriveCapabilityLines(*full),
               ElementsAre("", "Drive Interface - ATAPI", "Drive Loading - Tray", "Drive Buffer - 2048 KB",
@@ -404,10 +417,12 @@ TEST(DriveCapabilityLines, FollowTheOrderAndLeaveOutWhatIsAbsent) {
   const auto qemu = Derive(DecodeFeaturePage(testing::QemuScsiCdFeatures(0)).features, std::nullopt);
   EXPECT_THAT(DriveCapabilityLines(*qemu), ElementsAre("", "Drive Interface - SCSI", "Drive Loading - Tray",
                                                        "Drive Profiles - DVD-ROM, CD-ROM", "Drive Writes - None"));
+  // An old drive that answers the page alone: its loading mechanism from
+  // the page (the fixture's byte 6 is 0: caddy or slot).
   const auto pageOnly = Derive({}, DecodeCapabilitiesPage(testing::PioneerDrUa124xCapabilities()));
-  EXPECT_THAT(DriveCapabilityLines(*pageOnly), ElementsAre("", "Drive Buffer - 128 KB"));
+  EXPECT_THAT(DriveCapabilityLines(*pageOnly), ElementsAre("", "Drive Loading - Caddy/Slot", "Drive Buffer - 128 KB"));
   // A page without a buffer size and no features: nothing to show, no empty line.
-  EXPECT_THAT(DriveCapabilityLines(*Derive({}, CapabilitiesPage{704, std::nullopt, {}})), IsEmpty());
+  EXPECT_THAT(DriveCapabilityLines(*Derive({}, CapabilitiesPage{704, std::nullopt, {}, {}})), IsEmpty());
 }
 
 }  // namespace

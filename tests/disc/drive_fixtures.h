@@ -108,7 +108,8 @@ inline DriveBytes QemuAtapiCapabilities() {
 // table D-2A, https://music.manualsonline.com/manuals/mfg/pioneer/cdrom_scsi2_command_set.html?p=187):
 // page length 0Eh, maximum speed 706 kB/s, 256 volume levels, a 128 KB
 // buffer, current speed 706 kB/s; behind a MODE SENSE(10) header without
-// block descriptors. The capability bits, which are not read, are left 0.
+// block descriptors. The capability bits are left 0 (byte 6 among them: a
+// loading mechanism of 0, caddy or slot).
 inline DriveBytes PioneerDrUa124xCapabilities() {
   return {0x00, 0x16, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
           0x2A, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,

@@ -129,10 +129,14 @@ def profiles_line(current):
 
 def atapi_drive(current, page=True):
     """The ATAPI drive's "drive", and its lines."""
-    value = {"interface": None, "loading": None, "profiles": profiles(current), "writes": [], "serial": None,
-             "firmware_date": None, "buffer_kb": 512 if page else None, "max_read_kbps": 704 if page else None,
-             "write_speeds_kbps": [], "features": [{"code": 0, "version": 0, "persistent": True, "current": True}]}
-    lines = [""] + (["Drive Buffer - 512 KB"] if page else []) + [profiles_line(current), "Drive Writes - None"]
+    # Without the Removable Medium feature the loading mechanism comes from
+    # the page (byte 6: 29h, a tray).
+    value = {"interface": None, "loading": "Tray" if page else None, "profiles": profiles(current), "writes": [],
+             "serial": None, "firmware_date": None, "buffer_kb": 512 if page else None,
+             "max_read_kbps": 704 if page else None, "write_speeds_kbps": [],
+             "features": [{"code": 0, "version": 0, "persistent": True, "current": True}]}
+    lines = ([""] + (["Drive Loading - Tray", "Drive Buffer - 512 KB"] if page else []) +
+             [profiles_line(current), "Drive Writes - None"])
     return value, lines
 
 

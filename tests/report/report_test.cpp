@@ -60,8 +60,9 @@ TEST(Report, JsonHasTheDocumentedShape) {
       "current": true})"));
   EXPECT_EQ(cdrw["features"].back(), nlohmann::json::parse(R"({"code": 268, "version": 0, "persistent": true,
       "current": true})"));
-  // The old CD-R writer has no GET CONFIGURATION: its page alone.
-  EXPECT_EQ(doc["drives"][3]["drive"], nlohmann::json::parse(R"({"interface": null, "loading": null,
+  // The old CD-R writer has no GET CONFIGURATION: its page alone, which
+  // gives its loading mechanism too.
+  EXPECT_EQ(doc["drives"][3]["drive"], nlohmann::json::parse(R"({"interface": null, "loading": "Tray",
       "profiles": [], "writes": [], "serial": null, "firmware_date": null, "buffer_kb": 1024,
       "max_read_kbps": 8467, "write_speeds_kbps": [], "features": []})"));
   std::vector<std::string> driveKeys;
