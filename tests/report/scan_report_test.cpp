@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,7 @@ TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   drive.entry = " [1:0]  <ORV&SIM> \x01 CD-RW";
   drive.report = {"Media Type - CD-R", "Media Manufacturer - Taiyo \"Yuden\""};
   drive.scan = FixedScan();
+  drive.scan->zones.push_back({7194, 10790, 1'536'000, std::chrono::seconds(1)});  // 1536 kB/s, 10x on a CD
   const std::string svg = ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry));
   EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"540\""));
   EXPECT_THAT(svg, HasSubstr(">CD-R, Taiyo &quot;Yuden&quot;</text>"));
@@ -163,6 +165,11 @@ TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   EXPECT_THAT(svg, HasSubstr("fill=\"#f2c200\""));
   EXPECT_THAT(svg, HasSubstr("fill=\"#909090\""));
   EXPECT_THAT(svg, HasSubstr("<polyline points="));
+  // The curve is in units of 1x: the zone of 1536 kB/s sits on the 10x tick.
+  std::smatch tick, curve;
+  ASSERT_TRUE(std::regex_search(svg, tick, std::regex(R"re(<line x1="[0-9.]+" y1="([0-9.]+)"[^>]*/>\n<text [^>]*>10x</text>)re")));
+  ASSERT_TRUE(std::regex_search(svg, curve, std::regex(R"re(<polyline points="([^"]*)")re")));
+  EXPECT_THAT(curve[1].str(), HasSubstr("," + tick[1].str() + " "));
 }
 
 TEST(ScanPlot, NamesPerDisc) {

@@ -664,6 +664,27 @@ TEST(WatchedDrives, MarksCarryTheSerialNumberTheDriveAnswers) {
   EXPECT_GE(withSerial, 2);
 }
 
+// A watched drive whose serial number cannot be read at one rescan (another
+// program holds it) and that answers another one at the next is another
+// drive: the serial number it had when it was first read still counts.
+TEST(WatchedDrives, ASerialNumberNotReadOnceStillCountsAtTheNextRescan) {
+  scsi::SimulatedManager sim(scsi::ParseBusDescription(R"({"adapters": [{"devices": [{"target": 1,
+      "inquiry": {"data": "05 80 05 32 1f 00 00 00 4f 52 56 53 49 4d 20 20 43 44 2d 52 57 20 20 20 20 20 20 20 20 20 20 20 31 2e 30 30"},
+      "commands": {"46 02 01 08": [{"data": "00 00 00 0c 00 00 00 00 01 08 03 04 53 31 20 20"}, {"status": "busy"},
+                                   {"data": "00 00 00 0c 00 00 00 00 01 08 03 04 53 32 20 20"}]}}]}]})",
+                                                       "serial.json"));
+  ReportSession session(sim, sim);
+  session.StartUp();
+  ASSERT_EQ(session.Entries().size(), 1u);
+  WatchedDrives drives(session, {0});
+  const auto held = drives.Relocate();  // no serial number: found by its name and place
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_TRUE(held[0]);
+  const auto other = drives.Relocate();  // S2, not the S1 it had
+  ASSERT_EQ(other.size(), 1u);
+  EXPECT_FALSE(other[0]);
+}
+
 // The sample stack through the report tool's own printer, on the simulated
 // bus: the empty drive's first report, then three discs, each read (its unit
 // attention taken by the watch) and each but the last ejected.

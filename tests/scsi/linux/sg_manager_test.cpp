@@ -529,13 +529,15 @@ TEST(HeldNodes, EndingClosesEveryNodeHeld) {
 
 TEST_F(SgManagerHeld, WhatTheDriveSaysItDidNotSendReadsAsZero) {
   manager = Make(std::chrono::hours(1));
-  // A residue the HBA counts right, and one larger than the transfer (a
-  // bridge that lies), which is no measure of anything and leaves the data.
+  // A residue the HBA counts right (half the transfer, or all of it: the
+  // drive sent nothing), and one larger than the transfer (a bridge that
+  // lies), which is no measure of anything and leaves the data.
   struct Case {
     int resid;
-    std::uint8_t at2048;
+    std::uint8_t at0, at2047, at2048;
   };
-  for (const Case c : {Case{2048, 0}, Case{99999, 0x55}, Case{-5, 0x55}}) {
+  for (const Case c : {Case{2048, 0x55, 0x55, 0}, Case{4096, 0, 0, 0}, Case{99999, 0x55, 0x55, 0x55},
+                       Case{-5, 0x55, 0x55, 0x55}}) {
     SCOPED_TRACE(c.resid);
     system->answers.push_back([resid = c.resid](sg_io_hdr_t& h) {
       std::fill_n(static_cast<std::uint8_t*>(h.dxferp), h.dxfer_len, 0x55);  // what the reserve held
@@ -543,7 +545,8 @@ TEST_F(SgManagerHeld, WhatTheDriveSaysItDidNotSendReadsAsZero) {
       return 0;
     });
     EXPECT_EQ(Read(2, 4096), SS_COMP);
-    EXPECT_EQ(buffer[2047], 0x55);
+    EXPECT_EQ(buffer[0], c.at0);
+    EXPECT_EQ(buffer[2047], c.at2047);
     EXPECT_EQ(buffer[2048], c.at2048);
     EXPECT_EQ(buffer[4095], c.at2048);
   }
@@ -575,12 +578,18 @@ TEST_F(SgManagerHeld, NodeOfADeviceThatLeftIsPutAside) {
 
 TEST_F(SgManagerHeld, IdleNodeIsClosedByItself) {
   manager = Make(std::chrono::milliseconds(1));
-  EXPECT_EQ(Read(), SS_COMP);
   // No timing is asserted: the node is closed some time after its hold.
-  for (int i = 0; i < 10'000 && system->openFds != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto awaitNoOpenNode = [&] {
+    for (int i = 0; i < 10'000 && system->openFds != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  EXPECT_EQ(Read(), SS_COMP);
+  awaitNoOpenNode();
   EXPECT_EQ(system->openFds, 0);
+  // The closing thread, idle since, closes the next read's node too.
   EXPECT_EQ(Read(), SS_COMP);
   EXPECT_THAT(system->opened, ElementsAre("/dev/sg1", "/dev/sg1"));
+  awaitNoOpenNode();
+  EXPECT_EQ(system->openFds, 0);
 }
 
 TEST(LinuxWin32, TheInstallationCheckPasses) {
