@@ -143,6 +143,44 @@ TEST(ScanSession, RecordedAndReplayed) {
   EXPECT_EQ(again.result->readable, scanned.result->readable);
 }
 
+// What the recorder makes of a sector that fails once and reads at the
+// retry (read: the replay's block reads whole), and of a block whose failure
+// ends the scan (kept, so that the replay ends there too): the replay gives
+// the same scan, apart from its timing.
+TEST(ScanSession, RetriedSectorAndEndingBlockReplayAlike) {
+  const std::string inquiry = testing::InquiryHex(5, "ORVSIM", "CD-R", "1.00");
+  constexpr const char* kMediumError = R"({"sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"})";
+  const std::string bus = fmt::format(R"({{"adapters": [{{"devices": [
+  {{"target": 1, "inquiry": {{"data": "{0}"}}, "sectors": {{"count": 100}}, "commands": {{
+    "28 00 00 00 00 00 00 00 20": {1},
+    "28 00 00 00 00 05 00 00 01": [{1}, {{"data": ""}}]}}}},
+  {{"target": 2, "inquiry": {{"data": "{0}"}}, "sectors": {{"count": 100}}, "commands": {{
+    "28 00 00 00 00 20 00 00 20": {{"sense": "70 00 02 00 00 00 00 0a 00 00 00 00 3a 00"}}}}}}
+]}}]}})",
+                                      inquiry, kMediumError);
+  scsi::SimulatedManager sim(scsi::ParseBusDescription(bus, "retry.json"));
+  scsi::RecordingManager recorder(sim, sim);
+  recorder.GetASPI32SupportInfo();  // as start-up asks first
+  const auto withoutTime = [](const scan::ScanResult& r) {
+    auto j = ScanJson(r);
+    j.erase("zones");
+    j.erase("seconds");
+    return j.dump();
+  };
+  const auto retried = scan::ScanDisc(recorder, 0, 1, {});
+  const auto ended = scan::ScanDisc(recorder, 0, 2, {});
+  ASSERT_TRUE(retried.result && ended.result);
+  EXPECT_EQ(retried.result->readable, 100u);
+  EXPECT_EQ(ended.result->stoppedAt, 32u);
+  scsi::SimulatedManager replay(
+      scsi::ParseBusDescription(scsi::BusDescriptionJson(recorder.Recording()), "recording.json"));
+  const auto again = scan::ScanDisc(replay, 0, 1, {});
+  const auto endedAgain = scan::ScanDisc(replay, 0, 2, {});
+  ASSERT_TRUE(again.result && endedAgain.result);
+  EXPECT_EQ(withoutTime(*again.result), withoutTime(*retried.result));
+  EXPECT_EQ(withoutTime(*endedAgain.result), withoutTime(*ended.result));
+}
+
 TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   DriveReport drive;
   drive.entry = " [1:0]  <ORV&SIM> \x01 CD-RW";

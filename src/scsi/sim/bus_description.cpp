@@ -166,6 +166,11 @@ class Reader {
       if (!j["data_file"].is_string()) Fail(at, fmt::format("{} is not a text", Shown(j["data_file"])));
       s.dataFile = j["data_file"].get<std::string>();
       if (s.dataFile.empty()) Fail(at, "an empty name");
+      // A bus file may come from someone else: it names an image beside it,
+      // never a file anywhere on this machine.
+      const std::filesystem::path name(s.dataFile);
+      if (name.has_root_path() || std::ranges::any_of(name, [](const auto& part) { return part == ".."; }))
+        Fail(at, fmt::format("{} is not a name inside the bus file's folder", Shown(j["data_file"])));
       s.dataPath = std::filesystem::path(file_).parent_path() / std::filesystem::path(s.dataFile);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(s.dataPath, ec))

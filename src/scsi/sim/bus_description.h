@@ -83,8 +83,9 @@ struct SimDevice {
   // Every other command, by CDB prefix: a command gets the replies of the
   // longest key its CDB starts with. The four members above win over it.
   std::map<std::vector<std::uint8_t>, Replies> commands;
-  // READ(10) and READ(12) answered from a disc's sectors; READ CAPACITY too
-  // when read_capacity is not given.
+  // READ(10) and READ(12) answered from a disc's sectors, but for a read
+  // that a key of `commands` names; READ CAPACITY too when read_capacity is
+  // not given.
   std::optional<SimSectors> sectors;
   bool operator==(const SimDevice&) const = default;
   // The replies for a CDB from the commands map; nullptr when no key fits.
@@ -133,7 +134,9 @@ inline constexpr std::uint32_t kMaxDelayUs = 600'000'000;
 // the code does not tell.
 std::size_t CdbLengthOf(std::uint8_t operationCode);
 
-// Parses a bus description. fileName only goes into error messages.
+// Parses a bus description. fileName names the file in error messages, and
+// its folder is where a device's sectors.data_file is looked for (and must
+// lie); an image that is not a regular file there is refused.
 BusDescription ParseBusDescription(std::string_view json, std::string_view fileName);
 
 // The largest bus file read, in bytes: far above any real bus. A full bus of

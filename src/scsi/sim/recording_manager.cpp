@@ -103,16 +103,29 @@ void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
   const std::uint32_t lba = Big32(b.CDBByte + 2);
   const std::uint32_t n =
       b.CDBByte[0] == READ_10 ? (static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8]) : Big32(b.CDBByte + 6);
+  const std::uint64_t end = std::uint64_t{lba} + n;
+  std::vector<std::uint8_t> sense;
+  if (b.SRB_Status != SS_COMP && (b.SRB_TargStat & kStatusMask) == STATUS_CHKCOND)
+    sense.assign(b.SenseArea, b.SenseArea + std::min<std::size_t>(b.SRB_SenseLen, SENSE_LEN));
+  std::lock_guard lock(mutex_);
   DeviceSeen& device = devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}];
   device.sectorsRead = true;
-  device.sectorsEnd = std::max(device.sectorsEnd, std::uint64_t{lba} + n);
-  // A block that fails is read again sector by sector; those reads place
-  // the failure.
-  if (b.SRB_Status == SS_COMP || n != 1) return;
-  std::vector<std::uint8_t> sense;
-  if ((b.SRB_TargStat & kStatusMask) == STATUS_CHKCOND)
-    sense.assign(b.SenseArea, b.SenseArea + std::min<std::size_t>(b.SRB_SenseLen, SENSE_LEN));
-  device.failedSectors[lba] = std::move(sense);
+  device.sectorsEnd = std::max(device.sectorsEnd, end);
+  // A block that failed is read again sector by sector: those reads place
+  // the failure, and the block needs no note of its own.
+  if (device.failedBlock && lba >= device.failedBlock->lba &&
+      lba < std::uint64_t{device.failedBlock->lba} + device.failedBlock->count)
+    device.failedBlock.reset();
+  if (b.SRB_Status == SS_COMP) {
+    // Read now: a failure before (the retry's first try) is not the disc's.
+    auto& failed = device.failedSectors;
+    const auto past = end > 0xFFFFFFFF ? failed.end() : failed.lower_bound(static_cast<std::uint32_t>(end));
+    failed.erase(failed.lower_bound(lba), past);
+  } else if (n == 1) {
+    device.failedSectors[lba] = std::move(sense);
+  } else if (n > 1) {
+    device.failedBlock = DeviceSeen::FailedBlock{lba, n, std::move(sense)};
+  }
 }
 
 void RecordingManager::NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
@@ -185,7 +198,10 @@ SimSectors RecordingManager::RecordedSectors(const DeviceSeen& seen) {
   for (const Reply& reply : seen.replies[kReadCapacity])
     if (reply.kind == Reply::Kind::Data && reply.bytes.size() >= 4) count = std::uint64_t{Big32(reply.bytes.data())} + 1;
   s.count = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(count, 1, 0xFFFFFFFF));
-  for (const auto& [lba, sense] : seen.failedSectors) {
+  std::map<std::uint32_t, std::vector<std::uint8_t>> failed = seen.failedSectors;
+  // A block whose failure ended the scan fails at its first sector.
+  if (seen.failedBlock) failed.emplace(seen.failedBlock->lba, seen.failedBlock->sense);
+  for (const auto& [lba, sense] : failed) {
     if (lba >= s.count) break;
     if (!s.unreadable.empty() && s.unreadable.back().last + 1 == lba && s.unreadable.back().sense == sense)
       s.unreadable.back().last = lba;

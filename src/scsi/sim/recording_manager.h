@@ -15,7 +15,11 @@
 //  - what the installation check asked of the platform and was told;
 //  - of the reads of a scan (READ(10), READ(12)) only the disc's size and
 //    the sectors that failed on their own, with their sense: the bus file's
-//    "sectors", not every sector read.
+//    "sectors", not every sector read. A sector that failed and then read
+//    (the scan's retry) is kept as read; a failed block whose sectors were
+//    not read one by one after it (the failure ended the scan: the disc
+//    gone, the command refused) is kept at its first sector, so that the
+//    replay's block fails there alike.
 //
 // An SC_EXEC_SCSI_CMD that the manager completes later, from another thread,
 // is waited for inside SendASPI32Command, and its outcome read only once the
@@ -43,7 +47,6 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
-#include <cstdint>
 #include <vector>
 
 #include "scsi/sim/bus_description.h"
@@ -84,6 +87,12 @@ class RecordingManager final : public Wnaspi32, public Win32 {
     bool sectorsRead = false;  // READ(10) or READ(12) was sent
     std::uint64_t sectorsEnd = 0;  // one past the highest sector asked for
     std::map<std::uint32_t, std::vector<std::uint8_t>> failedSectors;  // single-sector reads that failed: their sense
+    // The last block read that failed, until a read inside it follows.
+    struct FailedBlock {
+      std::uint32_t lba = 0, count = 0;
+      std::vector<std::uint8_t> sense;
+    };
+    std::optional<FailedBlock> failedBlock;
   };
   using Address = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>;  // adapter, target, LUN
 

@@ -185,6 +185,9 @@ std::optional<Reply> SimulatedManager::SectorReply(const SimDevice& d, const SRB
   } else {
     return std::nullopt;
   }
+  // A read that a "commands" key names gets that key's replies, in turn: a
+  // sector can fail once and read at the retry.
+  if (d.CommandReplies({b.CDBByte, std::min<std::size_t>(b.SRB_CDBLen, sizeof b.CDBByte)})) return std::nullopt;
   constexpr std::uint64_t kSector = 2048;
   if (std::uint64_t{lba} + n > disc.count) return kOutOfRange;
   if (const SimSectors::Unreadable* bad = disc.FirstUnreadable(lba, n)) {

@@ -202,6 +202,10 @@ TEST(BusDescription, Sectors) {
       {R"({"count": 10, "unreadable": [{"first": 1, "last": 1}]})", R"(.unreadable[0]: "sense" is missing)"},
       {R"({"count": 10, "data_file": "no-such-image.iso"})",
        R"(.data_file: "no-such-image.iso" is not a file that can be read)"},
+      {R"({"count": 10, "data_file": "/etc/shadow"})",
+       R"(.data_file: "/etc/shadow" is not a name inside the bus file's folder)"},
+      {R"({"count": 10, "data_file": "images/../../disc.iso"})",
+       R"(.data_file: "images/../../disc.iso" is not a name inside the bus file's folder)"},
       {R"({"count": 10, "speed": 4})", R"(: unknown member "speed")"},
   };
   for (const Case& c : cases) {
