@@ -215,6 +215,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["drive"] = CapabilitiesJson(d.drive);
   drive["scan"] = d.scan ? scan::ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
+  if (d.plot) drive["plot"] = *d.plot;
   return drive;
 }
 
@@ -232,7 +233,9 @@ std::string ToJson(const BusReport& report) {
   auto drives = nlohmann::ordered_json::array();
   for (const DriveReport& d : report.drives) drives.push_back(DriveJson(d));
   doc["drives"] = std::move(drives);
-  return doc.dump(2) + "\n";
+  // A --plot name given in another encoding than UTF-8 is the only text
+  // here that may not be UTF-8: its stray bytes are shown as U+FFFD.
+  return doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 std::string ListingJsonLine(const BusReport& report) { return ListingJson(report).dump(); }
@@ -241,7 +244,7 @@ std::string DriveJsonLine(const DriveReport& drive, std::string_view time) {
   nlohmann::ordered_json line;
   line["time"] = std::string(time);
   line.update(DriveJson(drive));
-  return line.dump();
+  return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string ListingText(const BusReport& report) {

@@ -41,6 +41,8 @@ struct DriveReport {
   // there was nothing to scan (scanNote then says why).
   std::optional<scan::ScanResult> scan;
   std::string scanNote;
+  // --plot: the file the scan's picture was written to; nullopt where none was.
+  std::optional<std::string> plot;
 };
 
 // What --scan asks of every INFO command of a session.
@@ -52,8 +54,9 @@ struct ScanSettings {
   // Each drive's progress, and its end (the line is taken away).
   std::function<void(const DriveReport&, const scan::Progress&)> progress;
   std::function<void()> progressDone;
-  // After each scan, with the drive's whole report (the plot is drawn here).
-  std::function<void(const DriveReport&)> scanned;
+  // After each scan, with the drive's whole report (the plot is drawn here,
+  // and named in the report).
+  std::function<void(DriveReport&)> scanned;
 };
 
 struct BusReport {

@@ -21,9 +21,10 @@
 #include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
+#include "report/scan_flow.h"
+#include "report/status_line.h"
 #include "report/stop_signals.h"
 #include "report/terminal.h"
-#include "report/scan_flow.h"
 #include "report/wait_notice.h"
 #include "watch/watch.h"
 #include "watch/watch_clock.h"
@@ -87,13 +88,19 @@ std::unique_ptr<scsi::Drives> BindDrives(const Options& options) {
 
 // The way the commands go: the drives' manager, with the waiting line
 // around it when a person at a terminal reads standard error, and the
-// recorder around that with --record.
+// recorder around that with --record. The terminal's status line, which
+// the waiting line and the scan's progress share, is the path's too.
 class CommandPath {
  public:
   CommandPath(scsi::Drives& drives, const Options& options) : drives_(drives) {
     // A person at a terminal is told which drive is slow to answer.
-    if (report::StandardErrorIsTerminal())
-      waitingLine_.emplace(drives.Manager(), report::WriteToStandardError, WaitThreshold());
+    if (report::StandardErrorIsTerminal()) {
+      statusLine_.emplace(report::WriteToStandardError);
+      waitingLine_.emplace(
+          drives.Manager(),
+          [this](std::string_view text) { statusLine_->Set(report::StatusLine::Part::Waiting, std::string(text)); },
+          WaitThreshold());
+    }
     if (!options.recordFile.empty()) recorder_.emplace(ManagerWithWaitingLine(), drives.Platform());
   }
 
@@ -106,12 +113,15 @@ class CommandPath {
   scsi::Wnaspi32& ScanManager() {
     return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : drives_.Manager();
   }
-  // Its line is gone before anything else is written.
+  // The terminal's status line; nullptr where standard error is none.
+  report::StatusLine* TerminalLine() { return statusLine_ ? &*statusLine_ : nullptr; }
+  // No command is sent any more: the waiting line has nothing more to say.
   void EndWaitingLine() { waitingLine_.reset(); }
-  // Runs write with the waiting line blanked out, when there is one.
-  void AroundWaitingLine(const std::function<void()>& write) {
-    if (waitingLine_) {
-      waitingLine_->Around(write);
+  // Runs write (to the terminal) with the status line taken away, when
+  // there is one, and draws the line again after.
+  void AroundStatusLine(const std::function<void()>& write) {
+    if (statusLine_) {
+      statusLine_->Around(write);
     } else {
       write();
     }
@@ -134,6 +144,7 @@ class CommandPath {
   }
 
   scsi::Drives& drives_;
+  std::optional<report::StatusLine> statusLine_;  // before the waiting line, which draws on it
   std::optional<report::WaitNotice> waitingLine_;
   std::optional<scsi::RecordingManager> recorder_;
 };
@@ -162,9 +173,9 @@ std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& sessio
 
 // The watch: the listing, the first reports, then a report for every disc
 // that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
-// the output could not be written. The waiting line, when there is one, is
-// blanked out as each command is answered and before each block the watch
-// writes, so it never stands in the way of what the watch writes.
+// the output could not be written. The status line, when there is one, is
+// taken away around each block the watch writes, so that no block stands
+// after half a line.
 int RunWatch(report::ReportSession& session, const report::BusReport& listing, const std::vector<int>& chosen,
              CommandPath& path, report::StopSignals& stops, bool json) {
   watch::SystemWatchClock clock;
@@ -172,7 +183,7 @@ int RunWatch(report::ReportSession& session, const report::BusReport& listing, c
   watch::WatchPrinter printer(
       session, drives, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
-  printer.WriteAround([&path](const std::function<void()>& write) { path.AroundWaitingLine(write); });
+  printer.WriteAround([&path](const std::function<void()>& write) { path.AroundStatusLine(write); });
   printer.Listing(listing);
   // The first reports: every drive asked at once, printed in the order
   // chosen.
@@ -200,7 +211,9 @@ int RunReport(report::ReportSession& session, report::BusReport& report, const s
   report.drives = session.InfoAtOnce(chosen);
   path.EndWaitingLine();
   const std::string text = json ? report::ToJson(report) : report::ToText(report);
-  return WriteAndFlush(stdout, text) ? 0 : 1;
+  bool written = false;
+  path.AroundStatusLine([&] { written = WriteAndFlush(stdout, text); });
+  return written ? 0 : 1;
 }
 
 }  // namespace
@@ -216,10 +229,6 @@ int main(int argc, char** argv) {
   if (options.action != Options::Action::Report) return PrintHelpOrVersion(options);
   if (RecordingWouldReplaceAFile(options)) return 2;
   report::ScanFlow scan(options);
-  if (const auto refused = scan.Check()) {
-    Complain(*refused);
-    return 2;
-  }
 
   // Before anything else, and before any thread is started (the waiting
   // line's among them): from here on Ctrl+C and SIGTERM end the watch after
@@ -236,7 +245,14 @@ int main(int argc, char** argv) {
   report::BusReport listing = StartUp(session, *drives);
   const auto chosen = ChooseDrives(session, listing, options, *drives);
   if (!chosen) return 2;
-  if (options.scan) scan.Attach(session, path.ScanManager(), chosen->size() > 1 || stops, stops.get());
+  // With several drives or a watch each picture is named after its drive
+  // and time. Refused before any disc command is sent.
+  const bool several = chosen->size() > 1 || stops;
+  if (const auto refused = scan.Check(several)) {
+    Complain(*refused);
+    return 2;
+  }
+  if (options.scan) scan.Attach(session, path.ScanManager(), several, stops.get(), path.TerminalLine());
   // 1 tells a script that there was no manager to ask, not that no drive was found.
   const int listingStatus = listing.managerReady ? 0 : 1;
 

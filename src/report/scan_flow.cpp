@@ -15,7 +15,6 @@
 #include "scan/scan_plot.h"
 #include "scan/scan_progress.h"
 #include "report/scan_stop.h"
-#include "report/terminal.h"
 
 namespace orvane::report {
 
@@ -96,12 +95,12 @@ std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std
   return std::nullopt;
 }
 
-std::optional<std::string> ScanFlow::Check() const {
+std::optional<std::string> ScanFlow::Check(bool several) const {
   if (options_.plotFile.empty()) return std::nullopt;
   const std::filesystem::path plot(options_.plotFile);
   std::error_code ec;
   if (std::filesystem::is_directory(plot, ec)) return options_.plotFile + ": is a folder";
-  if (!options_.force && std::filesystem::exists(plot, ec))
+  if (!several && !options_.force && std::filesystem::exists(plot, ec))
     return options_.plotFile + ": already exists (--force replaces it)";
   // Its folder takes a file: one is made there and taken away again.
   const auto probe = FreeNameBeside(plot);
@@ -123,8 +122,10 @@ std::filesystem::path ScanFlow::PlotPath(const std::filesystem::path& file, bool
   return out;
 }
 
-void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, StopSignals* stops) {
+void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool several, StopSignals* stops,
+                      StatusLine* line) {
   several_ = several;
+  line_ = line;
   ScanSettings settings;
   settings.all = options_.scanAll;
   settings.reader = &reader;
@@ -134,24 +135,35 @@ void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool sever
     InstallScanStop();
     settings.stopRequested = [] { return ScanStopRequested(); };
   }
-  if (StandardErrorIsTerminal()) {
-    auto line = std::make_shared<scan::ScanProgressLine>(WriteToStandardError, SteadyNow);
-    settings.progress = [line](const DriveReport& drive, const scan::Progress& p) {
-      line->Update(drive.hostAdapter, drive.targetId, p);
+  if (line) {
+    auto progress = std::make_shared<scan::ScanProgressLine>(
+        [line](std::string_view text) { line->Set(StatusLine::Part::Progress, std::string(text)); }, SteadyNow);
+    settings.progress = [progress](const DriveReport& drive, const scan::Progress& p) {
+      progress->Update(drive.hostAdapter, drive.targetId, p);
     };
-    settings.progressDone = [line] { line->Clear(); };
+    settings.progressDone = [progress] { progress->Clear(); };
   }
-  if (!options_.plotFile.empty()) settings.scanned = [this](const DriveReport& drive) { Plot(drive); };
+  if (!options_.plotFile.empty()) settings.scanned = [this](DriveReport& drive) { Plot(drive); };
   session.EnableScan(std::move(settings));
 }
 
-void ScanFlow::Plot(const DriveReport& drive) {
+void ScanFlow::Plot(DriveReport& drive) {
   if (!drive.scan) return;
+  // One clock reading names the file, and so the report's "plot".
   const LocalTime now = LocalTimeOf(std::time(nullptr));
   const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
-  if (const auto why = WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry)), options_.force)) {
-    std::fprintf(stderr, "orvane-report: %s: %s\n", path.string().c_str(), why->c_str());
-    plotFailed_ = true;
+  const auto why =
+      WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry)), options_.force);
+  if (!why) {
+    drive.plot = path.string();
+    return;
+  }
+  plotFailed_ = true;
+  const auto complain = [&] { std::fprintf(stderr, "orvane-report: %s: %s\n", path.string().c_str(), why->c_str()); };
+  if (line_) {
+    line_->Around(complain);
+  } else {
+    complain();
   }
 }
 

@@ -30,24 +30,15 @@ std::string CommandName(const scsi::SRB_ExecSCSICmd& block) {
   }
 }
 
-// Columns the text takes on a terminal: one per character of its UTF-8.
-std::size_t Columns(std::string_view utf8) {
-  std::size_t columns = 0;
-  for (char c : utf8) {
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++columns;
-  }
-  return columns;
-}
-
 }  // namespace
 
 std::string WaitingText(const scsi::SRB_ExecSCSICmd& block) {
   return fmt::format("Waiting for [{}:{}] ({})\u2026", block.SRB_HaId, block.SRB_Target, CommandName(block));
 }
 
-WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Write write, std::chrono::steady_clock::duration threshold, Clock now)
+WaitNotice::WaitNotice(scsi::Wnaspi32& aspi, Show show, std::chrono::steady_clock::duration threshold, Clock now)
     : aspi_(aspi),
-      write_(std::move(write)),
+      show_(std::move(show)),
       threshold_(threshold),
       now_(std::move(now)),
       watcher_([this] { Watch(); }) {}
@@ -78,15 +69,6 @@ std::uint32_t WaitNotice::SendASPI32Command(void* srb) {
   // The line stays until the command has ended, not only been accepted.
   scsi::WaitWhilePending(block.SRB_Status);
   return result;
-}
-
-void WaitNotice::Around(const std::function<void()>& write) {
-  {
-    const std::lock_guard lock(mutex_);
-    ClearLocked();
-    write();
-  }
-  changed_.notify_all();
 }
 
 std::uint64_t WaitNotice::Begin(std::string what) {
@@ -155,15 +137,13 @@ void WaitNotice::Watch() {
 
 void WaitNotice::ShowLocked(std::string text) {
   text_ = std::move(text);
-  write_(text_);
-  shown_ = Columns(text_);
+  show_(text_);
 }
 
 void WaitNotice::ClearLocked() {
+  if (text_.empty()) return;
   text_.clear();
-  if (shown_ == 0) return;
-  write_("\r" + std::string(shown_, ' ') + "\r");
-  shown_ = 0;
+  show_({});
 }
 
 }  // namespace orvane::report

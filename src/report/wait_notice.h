@@ -5,12 +5,12 @@
 //
 // WaitNotice is a manager that passes every call on to another one. For each
 // SCSI command it starts a clock; when the drive has not answered once the
-// threshold has passed, a watcher thread writes one line such as
+// threshold has passed, a watcher thread shows one line such as
 //   Waiting for [1:0] (READ CAPACITY)…
-// with no line break, and the line is blanked out (carriage return, blanks,
-// carriage return) as soon as the answer comes, so the next output starts at
-// the left edge of an empty line. An answer within the threshold writes
-// nothing at all.
+// and takes it away as soon as the answer comes. An answer within the
+// threshold shows nothing at all. How the line is drawn is the caller's
+// (the report tool's status line, which it shares with the scan's progress
+// and which takes it away around every report).
 //
 // A command that the manager completes later, from another thread, is waited
 // for inside SendASPI32Command, as the program would straight after sending
@@ -23,8 +23,7 @@
 // outstanding: the line names every drive whose command has waited past the
 // threshold, in the order the commands were sent,
 //   Waiting for [1:0] (READ CAPACITY), [2:0] (READ DISC INFORMATION)…
-// and is written anew as each is answered. Whatever else goes to the
-// terminal goes through Around, which blanks the line out first.
+// and is shown anew as each is answered.
 #pragma once
 
 #include <chrono>
@@ -51,26 +50,23 @@ std::string WaitingText(const scsi::SRB_ExecSCSICmd& block);
 
 class WaitNotice final : public scsi::Wnaspi32 {
  public:
-  // Writes text to the terminal, from the watcher thread or from the thread
-  // that sends the commands, never from both at once.
-  using Write = std::function<void(std::string_view)>;
+  // Shows the line's text in place of the one before (empty: no line), from
+  // the watcher thread or from the thread that sends the commands, never
+  // from both at once.
+  using Show = std::function<void(std::string_view)>;
   // The time now, on the steady clock; the tests give one they set.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
-  WaitNotice(scsi::Wnaspi32& aspi, Write write,
+  WaitNotice(scsi::Wnaspi32& aspi, Show show,
              std::chrono::steady_clock::duration threshold = kWaitNoticeThreshold,
              Clock now = std::chrono::steady_clock::now);
-  // Stops the watcher. A line still shown is blanked out first.
+  // Stops the watcher. A line still shown is taken away first.
   ~WaitNotice() override;
   WaitNotice(const WaitNotice&) = delete;
   WaitNotice& operator=(const WaitNotice&) = delete;
 
   std::uint32_t GetASPI32SupportInfo() override { return aspi_.GetASPI32SupportInfo(); }
   std::uint32_t SendASPI32Command(void* srb) override;
-
-  // Runs write (which writes to the terminal) with the line blanked out;
-  // the watcher writes it again afterwards while a command still waits.
-  void Around(const std::function<void()>& write);
 
  private:
   struct Outstanding {
@@ -86,7 +82,7 @@ class WaitNotice final : public scsi::Wnaspi32 {
   void ClearLocked();
 
   scsi::Wnaspi32& aspi_;
-  Write write_;
+  Show show_;
   const std::chrono::steady_clock::duration threshold_;
   const Clock now_;
 
@@ -95,8 +91,7 @@ class WaitNotice final : public scsi::Wnaspi32 {
   bool stopping_ = false;
   std::map<std::uint64_t, Outstanding> outstanding_;  // sent and not yet answered, by the order sent
   std::uint64_t next_ = 0;
-  std::string text_;       // the line on the terminal
-  std::size_t shown_ = 0;  // its columns; 0: none
+  std::string text_;  // the line shown; empty: none
   std::thread watcher_;
 };
 

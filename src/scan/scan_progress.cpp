@@ -20,26 +20,23 @@ std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p) {
                      Grouped(p.unreadable), left);
 }
 
-ScanProgressLine::ScanProgressLine(Write write, Now now, std::chrono::nanoseconds interval)
-    : write_(std::move(write)), now_(std::move(now)), interval_(interval) {}
+ScanProgressLine::ScanProgressLine(Show show, Now now, std::chrono::nanoseconds interval)
+    : show_(std::move(show)), now_(std::move(now)), interval_(interval) {}
 
 void ScanProgressLine::Update(int hostAdapter, int targetId, const Progress& p) {
   const std::lock_guard lock(mutex_);
   const auto now = now_();
-  if (shown_ > 0 && now - drawn_ < interval_) return;
-  const std::string text = ScanProgressText(hostAdapter, targetId, p);
-  // Blanks over what is left of a longer line before.
-  const std::size_t pad = shown_ > text.size() ? shown_ - text.size() : 0;
-  write_("\r" + text + std::string(pad, ' '));
-  shown_ = text.size() + pad;
+  if (shown_ && now - drawn_ < interval_) return;
+  show_(ScanProgressText(hostAdapter, targetId, p));
+  shown_ = true;
   drawn_ = now;
 }
 
 void ScanProgressLine::Clear() {
   const std::lock_guard lock(mutex_);
-  if (shown_ == 0) return;
-  write_("\r" + std::string(shown_, ' ') + "\r");
-  shown_ = 0;
+  if (!shown_) return;
+  show_({});
+  shown_ = false;
 }
 
 }  // namespace orvane::scan

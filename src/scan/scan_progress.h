@@ -1,11 +1,11 @@
 // The scan's progress line on a terminal: percent, LBA, current speed,
-// unreadable sectors so far and the time left, redrawn in place at most a
-// few times a second and erased when the scan ends. Like the waiting line it
-// goes to standard error, and only when that is a terminal.
+// unreadable sectors so far and the time left, given anew at most a few
+// times a second and taken away when the scan ends. What draws it is the
+// caller's (the report tool's status line on standard error, which it
+// shares with the waiting line).
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,24 +23,25 @@ std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p);
 
 class ScanProgressLine {
  public:
-  using Write = std::function<void(std::string_view)>;
+  // Shows the line's text in place of the one before; empty: no line.
+  using Show = std::function<void(std::string_view)>;
   using Now = std::function<std::chrono::nanoseconds()>;
-  ScanProgressLine(Write write, Now now, std::chrono::nanoseconds interval = kScanProgressInterval);
+  ScanProgressLine(Show show, Now now, std::chrono::nanoseconds interval = kScanProgressInterval);
 
-  // Draws the line when it is not shown yet or the interval has passed since
-  // it was last drawn. Drives scanned at the same time (a watch's) share the
-  // line, each drawing it in turn.
+  // Gives the line when it is not shown yet or the interval has passed since
+  // it was last given. Drives scanned at the same time (a watch's) share the
+  // line, each giving it in turn.
   void Update(int hostAdapter, int targetId, const Progress& p);
-  // Blanks the line out and leaves the cursor at its start.
+  // Takes the line away.
   void Clear();
 
  private:
   std::mutex mutex_;
-  Write write_;
+  Show show_;
   Now now_;
   std::chrono::nanoseconds interval_;
   std::chrono::nanoseconds drawn_{0};
-  std::size_t shown_ = 0;  // columns on the terminal; 0: none
+  bool shown_ = false;
 };
 
 }  // namespace orvane::scan

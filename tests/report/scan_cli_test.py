@@ -97,6 +97,40 @@ if not lines or not re.fullmatch(r"(\rScan [^\r]*)+\r *\r", text):
 elif len(text.split("\r")[-2]) != max(len(l) - 1 for l in lines):
     failures.append("terminal: the blanking does not cover the longest line")
 
+# 1b. With --record the scan's reads go through the waiting line too
+# (ORVANE_REPORT_WAIT_MS=0: with every command): the two share one status
+# line. Read as a terminal shows it, the line is at every carriage return
+# empty, the progress, the waiting line, or the progress and then the
+# waiting line; never one written over or after the other's remains.
+progress_re = r"Scan \[0:1\]  \d+%  LBA [0-9,]+  [0-9.]+x  \d+ unreadable  [^ ]+(?: [^ ]+)? left"
+waiting_re = r"Waiting for \[\d+:\d+\] \((?:[^()]|\([^()]*\))*\)\u2026"
+state_re = re.compile(rf"(?:{progress_re})?(?:  )?(?:{waiting_re})?")
+master, slave = pty.openpty()
+recorded = os.path.join(work, "recorded.json")
+with subprocess.Popen([report, "--bus", quick, "--scan", "--record", recorded], stdout=subprocess.PIPE,
+                      stderr=slave, env=dict(os.environ, ORVANE_REPORT_WAIT_MS="0")) as run:
+    os.close(slave)
+    seen = read_until(master, rb"(?!)")
+    out = run.stdout.read()
+    status = run.wait()
+os.close(master)
+line, column, bad = [], 0, []
+for c in seen.decode() + "\r":
+    if c == "\r":
+        shown = "".join(line).rstrip(" ")
+        if not state_re.fullmatch(shown) and len(bad) < 3:
+            bad.append(shown)
+        column = 0
+    else:
+        line[column:column + 1] = [c]
+        column += 1
+if status != 0 or without_time(out.decode()) != without_time(plain.stdout.decode()):
+    failures.append(f"--record on a terminal: status {status}, stdout differs")
+if "Waiting for [0:1] (READ(10))" not in seen.decode():
+    failures.append("--record on a terminal: no waiting line for the scan's reads")
+if bad or "".join(line).strip():
+    failures.append(f"--record on a terminal: the status line reads {bad!r}, ends {''.join(line)!r}")
+
 # 2. Ctrl+C: the scan stops and its partial result is printed.
 slow = bus_with(200, os.path.join(work, "slow.json"))
 master, slave = pty.openpty()
@@ -175,19 +209,28 @@ else:
         if got != want:
             failures.append(f"plot: {got!r}, wanted {want!r}")
 
-# 6. Several drives: one picture per disc, named after the drive and the time.
+# 6. Several drives: one picture per disc, named after the drive and the
+# time, and named in the drive's report. The name given is never written,
+# so a file of that name is no reason to refuse.
 several = os.path.join(work, "several")
 os.makedirs(several)
+given = os.path.join(several, "disc.svg")
+open(given, "w").write("keep")
 bus = json.load(open(scan_bus))
 second = dict(bus["adapters"][0]["devices"][0], target=2)
 bus["adapters"][0]["devices"].append(second)
 tower = os.path.join(work, "tower.json")
 json.dump(bus, open(tower, "w"))
-run = subprocess.run([report, "--bus", tower, "--scan", "--plot", os.path.join(several, "disc.svg")],
-                     capture_output=True)
-names = sorted(os.listdir(several))
+run = subprocess.run([report, "--bus", tower, "--scan", "--json", "--plot", given], capture_output=True)
+names = sorted(n for n in os.listdir(several) if n != "disc.svg")
 if run.returncode != 0 or len(names) != 2 or not all(re.fullmatch(r"disc-0-[12]-\d{8}-\d{6}\.svg", n) for n in names):
-    failures.append(f"several: status {run.returncode}, files {names}")
+    failures.append(f"several: status {run.returncode}, files {names}, {run.stderr!r}")
+elif open(given).read() != "keep":
+    failures.append("several: the name given was written")
+else:
+    plots = [d.get("plot") for d in json.loads(run.stdout)["drives"]]
+    if plots != [os.path.join(several, n) for n in names]:
+        failures.append(f"several: the reports name {plots}, the files are {names}")
 
 # 7. --watch --scan: each disc's JSON line carries its scan, and its picture
 # is a file of its own.
@@ -208,6 +251,12 @@ except (ValueError, KeyError, TypeError) as e:
 names = os.listdir(watched)
 if len(names) != 1 or not re.fullmatch(r"disc-0-1-\d{8}-\d{6}\.svg", names[0]):
     failures.append(f"watch: pictures {names}")
+else:
+    try:
+        if json.loads(lines[1]).get("plot") != os.path.join(watched, names[0]):
+            failures.append(f"watch: the report names {json.loads(lines[1]).get('plot')!r}, the file is {names[0]}")
+    except ValueError:
+        pass  # said above
 
 for failure in failures:
     print(failure, file=sys.stderr)

@@ -217,40 +217,35 @@ TEST(ScanPlot, NamesPerDisc) {
             std::filesystem::path("out") / "scan-1-0-20261217-143005.svg");
 }
 
-// The progress line on a clock of the test's own: drawn at once, then no
-// more than once an interval, each time over the whole of the last one, and
-// blanked out at the end.
-TEST(ScanProgress, RedrawnAtMostOnceAnInterval) {
-  std::string written;
+// The progress line on a clock of the test's own: given at once, then no
+// more than once an interval, and taken away at the end (how it is drawn is
+// the status line's: status_line_test.cpp).
+TEST(ScanProgress, GivenAtMostOnceAnInterval) {
+  std::vector<std::string> shown;
   std::chrono::nanoseconds now{0};
-  ScanProgressLine line([&](std::string_view t) { written += t; }, [&] { return now; }, std::chrono::milliseconds(250));
+  ScanProgressLine line([&](std::string_view t) { shown.emplace_back(t); }, [&] { return now; },
+                        std::chrono::milliseconds(250));
   scan::Progress p{0, 1000, 0, 0, std::chrono::nanoseconds(0), 153.6};
   line.Update(1, 0, p);
-  const std::string first = "\rScan [1:0]  0%  LBA 0  0.0x  0 unreadable  -- left";
-  EXPECT_EQ(written, first);
+  const std::string first = "Scan [1:0]  0%  LBA 0  0.0x  0 unreadable  -- left";
+  EXPECT_THAT(shown, ::testing::ElementsAre(first));
   p.lba = 500;
   p.unreadable = 3;
   p.currentKbps = 307.2;
   p.elapsed = std::chrono::seconds(60);
   now = std::chrono::milliseconds(100);
   line.Update(1, 0, p);
-  EXPECT_EQ(written, first);  // too soon
+  EXPECT_THAT(shown, ::testing::ElementsAre(first));  // too soon
   now = std::chrono::milliseconds(250);
   line.Update(1, 0, p);
-  const std::string second = "\rScan [1:0]  50%  LBA 500  2.0x  3 unreadable  1m 00s left";
-  EXPECT_EQ(written, first + second);
   p.lba = 1000;
   p.unreadable = 0;
   now = std::chrono::milliseconds(600);
   line.Update(1, 0, p);
-  const std::string third = "\rScan [1:0]  100%  LBA 1,000  2.0x  0 unreadable  0s left";
-  EXPECT_EQ(written, first + second + third + std::string(second.size() - third.size(), ' '));
-  written.clear();
   line.Clear();
-  EXPECT_EQ(written, "\r" + std::string(second.size() - 1, ' ') + "\r");
-  written.clear();
   line.Clear();
-  EXPECT_EQ(written, "");
+  EXPECT_THAT(shown, ::testing::ElementsAre(first, "Scan [1:0]  50%  LBA 500  2.0x  3 unreadable  1m 00s left",
+                                            "Scan [1:0]  100%  LBA 1,000  2.0x  0 unreadable  0s left", ""));
 }
 
 }  // namespace

@@ -3,9 +3,9 @@
 
 With standard error on a pseudo-terminal and ORVANE_REPORT_WAIT_MS=0 (the
 line goes out with every command, so no drive has to be slow), each command
-writes "Waiting for [A:T] (COMMAND)..." (naming every drive still waiting,
-as the drives are asked at the same time) and blanks it out again when an
-answer comes; the report on standard output is the same as without a
+writes "\\rWaiting for [A:T] (COMMAND)..." (naming every drive still
+waiting, as the drives are asked at the same time) and blanks it out again
+when an answer comes; the report on standard output is the same as without a
 terminal. With standard error on a pipe nothing at all goes there.
 
 Usage: wait_line_test.py ORVANE-REPORT
@@ -48,8 +48,8 @@ text = seen.decode("utf-8")
 # command's name may hold parentheses of its own: "MODE SENSE(10)".
 name = r"(?:[^()]|\([^()]*\))*"
 drive = r"\[\d+:\d+\] \(" + name + r"\)"
-pieces = re.findall(r"(Waiting for " + drive + r"(?:, " + drive + r")*\u2026)(\r *\r)", text)
-if "".join(a + b for a, b in pieces) != text:
+pieces = re.findall(r"\r(Waiting for " + drive + r"(?:, " + drive + r")*\u2026)(\r *\r)", text)
+if "".join("\r" + a + b for a, b in pieces) != text:
     failures.append(f"stderr is not made of lines each blanked out: {text!r}")
 for line, blank in pieces:
     if len(blank) != len(line) + 2:

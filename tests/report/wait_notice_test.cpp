@@ -1,6 +1,6 @@
-// The line that says what the report waits for: written once a drive has not
-// answered within the threshold, blanked out when the answer comes, never
-// written for an answer in time, and the program's view of the manager left
+// The line that says what the report waits for: shown once a drive has not
+// answered within the threshold, taken away when the answer comes, never
+// shown for an answer in time, and the program's view of the manager left
 // as it was. Commands are held by the test until it has seen what it waits
 // for, so nothing depends on how long anything takes.
 #include "report/wait_notice.h"
@@ -30,14 +30,13 @@ using namespace std::chrono_literals;
 
 constexpr std::array<std::uint8_t, 10> kReadCapacity = {scsi::READ_CAPACITY};
 constexpr std::string_view kLine = "Waiting for [1:0] (READ CAPACITY)\u2026";
-// Carriage return, one blank per column of the line (the ellipsis is one),
-// carriage return.
-const std::string kBlank = "\r" + std::string(34, ' ') + "\r";
+// The line taken away.
+const std::string kBlank;
 
-// What went to the terminal, piece by piece; the test can wait for a piece.
+// What the notice showed, text by text; the test can wait for a text.
 class Terminal {
  public:
-  WaitNotice::Write Writer() {
+  WaitNotice::Show Writer() {
     return [this](std::string_view text) {
       {
         const std::lock_guard lock(mutex_);
@@ -178,7 +177,7 @@ TEST(WaitNotice, AnAnswerInTimeWritesNothingHoweverLongTheMachineHasBeenUp) {
 INSTANTIATE_TEST_SUITE_P(Answers, SlowDrive, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "FromAnotherThread" : "InsideTheCall"; });
 
-// A threshold of nothing writes the line with each command and blanks it
+// A threshold of nothing shows the line with each command and takes it away
 // when the answer comes: the whole report, with drives that answer late from
 // another thread, comes out as it does without the notice.
 TEST(WaitNotice, PassesEveryAnswerOnUnchanged) {
@@ -199,7 +198,7 @@ TEST(WaitNotice, PassesEveryAnswerOnUnchanged) {
   ASSERT_EQ(written.size() % 2, 0u);
   for (std::size_t i = 0; i < written.size(); i += 2) {
     EXPECT_THAT(written[i], ::testing::StartsWith("Waiting for ["));
-    EXPECT_EQ(written[i + 1], "\r" + std::string(written[i].size() - 2, ' ') + "\r") << written[i];
+    EXPECT_EQ(written[i + 1], kBlank) << written[i];
   }
   EXPECT_THAT(written, ::testing::Contains(::testing::HasSubstr("(READ TOC/PMA/ATIP)")));
 }
