@@ -22,22 +22,7 @@ void DriveInspector::MoveTo(scsi::DiskDevices record, std::string entry) {
 
 DriveReport DriveInspector::Info() {
   form_.maximumSet = false;
-  DriveReport drive;
-  drive.entry = form_.form.SelectedDriveText();
-  drive.hostAdapter = program_.cdromDrives.front().HostAdapter;
-  drive.targetId = program_.cdromDrives.front().TargetId;
-  try {
-    drive.outcome = app::InfoCommand(form_, program_);
-  } catch (const std::exception& e) {
-    drive.error = e.what();
-  }
-  drive.report = form_.form.report;
-  drive.medium = program_.medium;
-  drive.drive = drive.error ? DriveAfterError(program_.disc, drive.hostAdapter, drive.targetId) : program_.drive;
-  drive.gaugeMax = form_.form.gauge.MaxValue();
-  drive.gaugeProgress = form_.form.gauge.Progress();
-  drive.gaugePercent = form_.form.gauge.Percent();
-  return drive;
+  return InfoReport(form_, form_.form, program_, &program_.cdromDrives.front());
 }
 
 std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, const scsi::CdromDrives& scanned,

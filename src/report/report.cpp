@@ -36,28 +36,34 @@ std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& sessio
   }
 }
 
-DriveReport ReportSession::Info(int index) {
-  form_.SelectDriveEntry(index);
+DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
+                       const scsi::DiskDevices* record) {
   DriveReport drive;
-  drive.entry = form_.SelectedDriveText();
-  // Entry i was made from the scan's record i.
-  if (index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size()) {
-    drive.hostAdapter = program_.cdromDrives[static_cast<std::size_t>(index)].HostAdapter;
-    drive.targetId = program_.cdromDrives[static_cast<std::size_t>(index)].TargetId;
+  drive.entry = shown.SelectedDriveText();
+  if (record) {
+    drive.hostAdapter = record->HostAdapter;
+    drive.targetId = record->TargetId;
   }
   try {
-    drive.outcome = app::InfoCommand(form_, program_);
+    drive.outcome = app::InfoCommand(form, program);
   } catch (const std::exception& e) {
     drive.error = e.what();
   }
-  drive.report = form_.report;
-  drive.medium = program_.medium;
-  drive.drive = program_.drive;
-  if (drive.error && index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size())
-    drive.drive = DriveAfterError(program_.disc, drive.hostAdapter, drive.targetId);
-  drive.gaugeMax = form_.gauge.MaxValue();
-  drive.gaugeProgress = form_.gauge.Progress();
-  drive.gaugePercent = form_.gauge.Percent();
+  drive.report = shown.report;
+  drive.medium = program.medium;
+  drive.drive = drive.error && record ? DriveAfterError(program.disc, drive.hostAdapter, drive.targetId) : program.drive;
+  drive.gaugeMax = shown.gauge.MaxValue();
+  drive.gaugeProgress = shown.gauge.Progress();
+  drive.gaugePercent = shown.gauge.Percent();
+  return drive;
+}
+
+DriveReport ReportSession::Info(int index) {
+  form_.SelectDriveEntry(index);
+  // Entry i was made from the scan's record i.
+  const bool recorded = index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size();
+  const scsi::DiskDevices* record = recorded ? &program_.cdromDrives[static_cast<std::size_t>(index)] : nullptr;
+  DriveReport drive = InfoReport(form_, form_, program_, record);
   ScanAfterInfo(drive);
   return drive;
 }

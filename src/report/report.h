@@ -122,6 +122,14 @@ class ReportSession {
 // the commands cannot be sent.
 std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId);
 
+// The INFO command as the window runs it on `form`, and the report made of
+// it: `shown` is the headless form that `form` writes to (the same one, or
+// the one inside it), record the scan's record of the selected drive
+// (nullptr for an entry without one: no address, nothing asked after an
+// error). The one way ReportSession and DriveInspector make a report.
+DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
+                       const scsi::DiskDevices* record);
+
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
 
 // False for a report that met no disc it could read: READ CAPACITY (or READ

@@ -284,48 +284,61 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   const std::span<std::uint8_t> data(b.SRB_BufPointer, b.SRB_BufLen);
   const bool holdNode = ReadsTheMedium(b);
   if (!holdNode) std::fill(data.begin(), data.end(), 0);
-  SenseBuffer sense{};
-  sg_io_hdr_t hdr;
-  int result = 0;
-
-  std::optional<HeldNodes::Node> node = holdNode ? held_.Take(device) : std::nullopt;
-  if (node) {
-    result = SendSgIo(*node, b, data, sense, hdr);
-    // The node was held open for a device that has gone since; another may
-    // stand at its address now. Asked as a node not held, below.
-    if (result == -ENODEV || result == -ENXIO) {
-      system_->Close(node->fd);
-      node.reset();
-    }
-  }
+  SgAnswer answer;
+  std::optional<HeldNodes::Node> node = holdNode ? SendOnHeldNode(device, b, data, answer) : std::nullopt;
   if (!node) {
-    const std::string entry = DeviceEntry(a);
-    // Gone since the scan (unplugged, or its driver unbound).
-    if (!Exists(entry)) return SS_NO_DEVICE;
-    const std::string deviceDir = entry + "/device";
-    const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
-    bool generic = false;
-    const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic);
-    if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
-    if (fd < 0) {
-      // Held by another program, or refused for now: asked again, it may open.
-      b.SRB_HaStat = HASTAT_TIMEOUT;
-      return SS_ERR;
-    }
-    // A block node carries any length the queue takes; it has no reserve.
-    node = HeldNodes::Node{fd, generic ? kSgDefaultReserve : UINT32_MAX};
-    result = SendSgIo(*node, b, data, sense, hdr);
+    HeldNodes::Node opened;
+    if (const std::uint8_t status = OpenNode(a, b, opened); status != SS_COMP) return status;
+    node = opened;
+    answer.result = SendSgIo(*node, b, data, answer.sense, answer.hdr);
   }
   // A node that answered a read is kept for the next read; any other is
   // closed.
-  if (result == 0 && holdNode) {
+  if (answer.result == 0 && holdNode) {
     held_.GiveBack(device, *node);
   } else {
     system_->Close(node->fd);
   }
+  return Outcome(b, answer, data);
+}
 
+std::optional<HeldNodes::Node> SgManager::SendOnHeldNode(const HeldNodes::Key& device, const SRB_ExecSCSICmd& b,
+                                                         std::span<std::uint8_t> data, SgAnswer& answer) {
+  std::optional<HeldNodes::Node> node = held_.Take(device);
+  if (!node) return std::nullopt;
+  answer.result = SendSgIo(*node, b, data, answer.sense, answer.hdr);
+  // The node was held open for a device that has gone since; another may
+  // stand at its address now: asked as a node not held.
+  if (answer.result == -ENODEV || answer.result == -ENXIO) {
+    system_->Close(node->fd);
+    return std::nullopt;
+  }
+  return node;
+}
+
+std::uint8_t SgManager::OpenNode(const Address& a, SRB_ExecSCSICmd& b, HeldNodes::Node& node) {
+  const std::string entry = DeviceEntry(a);
+  // Gone since the scan (unplugged, or its driver unbound).
+  if (!Exists(entry)) return SS_NO_DEVICE;
+  const std::string deviceDir = entry + "/device";
+  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
+  bool generic = false;
+  const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic);
+  if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
+  if (fd < 0) {
+    // Held by another program, or refused for now: asked again, it may open.
+    b.SRB_HaStat = HASTAT_TIMEOUT;
+    return SS_ERR;
+  }
+  // A block node carries any length the queue takes; it has no reserve.
+  node = HeldNodes::Node{fd, generic ? kSgDefaultReserve : UINT32_MAX};
+  return SS_COMP;
+}
+
+std::uint8_t SgManager::Outcome(SRB_ExecSCSICmd& b, const SgAnswer& answer, std::span<std::uint8_t> data) {
   // 1. The call itself failed: no answer at all. The drive is gone only when
   // its node is.
+  const int result = answer.result;
   if (result == -ENODEV || result == -ENXIO) return SS_NO_DEVICE;
   if (result == -ETIMEDOUT) {
     b.SRB_HaStat = HASTAT_COMMAND_TIMEOUT;
@@ -335,9 +348,21 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
     b.SRB_HaStat = result == -EINTR || result == -EBUSY ? HASTAT_TIMEOUT : HASTAT_PHASE_ERR;
     return SS_ERR;
   }
+  // 2. The host adapter or the driver could not carry the command through.
+  const sg_io_hdr_t& hdr = answer.hdr;
+  if (const auto failed = HostFailure(b, hdr)) return *failed;
 
-  // 2. The host adapter or the driver could not carry the command through:
-  // a host error (a reset, the bus busy, a timeout) is no verdict on the
+  // What the drive says it did not send reads as 0.
+  if (hdr.resid > 0 && static_cast<std::size_t>(hdr.resid) <= data.size())
+    std::fill(data.end() - hdr.resid, data.end(), 0);
+
+  // 3. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
+  return CompleteFromTarget(
+      b, hdr.status, std::span(answer.sense).first(std::min<std::size_t>(hdr.sb_len_wr, answer.sense.size())), {});
+}
+
+std::optional<std::uint8_t> SgManager::HostFailure(SRB_ExecSCSICmd& b, const sg_io_hdr_t& hdr) {
+  // A host error (a reset, the bus busy, a timeout) is no verdict on the
   // drive, which the host adapter status says.
   const unsigned driverStatus = hdr.driver_status & kDriverStatusMask;
   if (hdr.host_status != kDidOk) b.SRB_HaStat = HostAdapterStatus(hdr.host_status);
@@ -347,14 +372,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   }
   if (driverStatus != 0 && driverStatus != kDriverSense && b.SRB_HaStat == HASTAT_OK) b.SRB_HaStat = HASTAT_PHASE_ERR;
   if (hdr.host_status != kDidOk || (driverStatus != 0 && driverStatus != kDriverSense)) return SS_ERR;
-
-  // What the drive says it did not send reads as 0.
-  if (hdr.resid > 0 && static_cast<std::size_t>(hdr.resid) <= data.size())
-    std::fill(data.end() - hdr.resid, data.end(), 0);
-
-  // 3. The drive's answer: sense bytes for CHECK CONDITION, the data for GOOD.
-  return CompleteFromTarget(b, hdr.status, std::span(sense).first(std::min<std::size_t>(hdr.sb_len_wr, sense.size())),
-                            {});
+  return std::nullopt;
 }
 
 int SgManager::SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::span<std::uint8_t> data,

@@ -131,12 +131,35 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // The type of the device at target and lun of the adapter; nullopt where
   // there is none.
   std::optional<std::uint8_t> DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun);
-  std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
-  // Sends the block's command on the node into data and sense, again when
-  // a signal interrupted it: 0 or -errno, the kernel's header in hdr.
   // The kernel writes at most this much sense data for one command.
   static constexpr std::size_t kSenseBufferSize = 64;
   using SenseBuffer = std::array<std::uint8_t, kSenseBufferSize>;
+  // What one SG_IO gave: 0 or -errno, the kernel's header, the sense bytes.
+  struct SgAnswer {
+    int result = 0;
+    sg_io_hdr_t hdr{};
+    SenseBuffer sense{};
+  };
+  // One command: to the device's held node for a read of the medium, else
+  // to a node opened for it; the node kept for the next read or closed; the
+  // answer made the block's outcome.
+  std::uint8_t Execute(SRB_ExecSCSICmd& b, const Address& a);
+  // The command sent on the device's held node; nullopt when none is held
+  // or its device has gone since (the node is closed then).
+  std::optional<HeldNodes::Node> SendOnHeldNode(const HeldNodes::Key& device, const SRB_ExecSCSICmd& b,
+                                                std::span<std::uint8_t> data, SgAnswer& answer);
+  // Opens the device's node into node: SS_COMP, or SS_NO_DEVICE for a device
+  // that is gone, SS_ERR (and why, in SRB_HaStat) for one that is held or
+  // refused for now.
+  std::uint8_t OpenNode(const Address& a, SRB_ExecSCSICmd& b, HeldNodes::Node& node);
+  // The block's status from the answer: the call's failure, the host's, or
+  // the drive's own (what it says it did not send cleared to 0).
+  static std::uint8_t Outcome(SRB_ExecSCSICmd& b, const SgAnswer& answer, std::span<std::uint8_t> data);
+  // SS_ABORTED or SS_ERR, with the host adapter status, when the host
+  // adapter or the driver could not carry the command through.
+  static std::optional<std::uint8_t> HostFailure(SRB_ExecSCSICmd& b, const sg_io_hdr_t& hdr);
+  // Sends the block's command on the node into data and sense, again when
+  // a signal interrupted it: 0 or -errno, the kernel's header in hdr.
   int SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::span<std::uint8_t> data, SenseBuffer& sense,
                sg_io_hdr_t& hdr);
   // The device's sg node opened, else its block node: a descriptor
