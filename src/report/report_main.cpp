@@ -74,6 +74,15 @@ bool RecordingWouldReplaceAFile(const Options& options) {
   return true;
 }
 
+// The --plot file refused (said on stderr), once the drives are chosen and
+// before any disc command is sent: with several drives or a watch each
+// picture is named after its drive and time.
+bool PlotRefused(const report::ScanFlow& scan, bool several) {
+  const auto refused = scan.Check(several);
+  if (refused) Complain(*refused);
+  return refused.has_value();
+}
+
 // The simulated bus (--sample, --bus) or this machine's own drives; null
 // when the bus file cannot be used (said on stderr).
 std::unique_ptr<scsi::Drives> BindDrives(const Options& options) {
@@ -245,13 +254,8 @@ int main(int argc, char** argv) {
   report::BusReport listing = StartUp(session, *drives);
   const auto chosen = ChooseDrives(session, listing, options, *drives);
   if (!chosen) return 2;
-  // With several drives or a watch each picture is named after its drive
-  // and time. Refused before any disc command is sent.
   const bool several = chosen->size() > 1 || stops;
-  if (const auto refused = scan.Check(several)) {
-    Complain(*refused);
-    return 2;
-  }
+  if (PlotRefused(scan, several)) return 2;
   if (options.scan) scan.Attach(session, path.ScanManager(), several, stops.get(), path.TerminalLine());
   // 1 tells a script that there was no manager to ask, not that no drive was found.
   const int listingStatus = listing.managerReady ? 0 : 1;

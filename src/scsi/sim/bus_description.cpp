@@ -155,27 +155,29 @@ class Reader {
     return commands;
   }
 
+  // sectors.data_file: an image in the bus file's folder.
+  void ReadDataFile(const json& j, const std::string& at, SimSectors& s) const {
+    if (!j.is_string()) Fail(at, fmt::format("{} is not a text", Shown(j)));
+    s.dataFile = j.get<std::string>();
+    if (s.dataFile.empty()) Fail(at, "an empty name");
+    // A bus file may come from someone else: it names an image beside it,
+    // never a file anywhere on this machine.
+    const std::filesystem::path name(s.dataFile);
+    if (name.has_root_path() || std::ranges::any_of(name, [](const auto& part) { return part == ".."; }))
+      Fail(at, fmt::format("{} is not a name inside the bus file's folder", Shown(j)));
+    s.dataPath = std::filesystem::path(file_).parent_path() / name;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(s.dataPath, ec))
+      Fail(at, fmt::format("{} is not a file that can be read", Shown(j)));
+  }
+
   SimSectors ReadSectors(const json& j, const std::string& where) const {
     ExpectObject(j, where, {"count", "unreadable", "kbps", "data_file"});
     SimSectors s;
     if (!j.contains("count")) Fail(where, "\"count\" is missing");
     s.count = Integer<std::uint32_t>(j["count"], where + ".count", 1, 0xFFFFFFFF);
     if (j.contains("kbps")) s.kbps = Integer<std::uint32_t>(j["kbps"], where + ".kbps", 0, 100'000'000);
-    if (j.contains("data_file")) {
-      const std::string at = where + ".data_file";
-      if (!j["data_file"].is_string()) Fail(at, fmt::format("{} is not a text", Shown(j["data_file"])));
-      s.dataFile = j["data_file"].get<std::string>();
-      if (s.dataFile.empty()) Fail(at, "an empty name");
-      // A bus file may come from someone else: it names an image beside it,
-      // never a file anywhere on this machine.
-      const std::filesystem::path name(s.dataFile);
-      if (name.has_root_path() || std::ranges::any_of(name, [](const auto& part) { return part == ".."; }))
-        Fail(at, fmt::format("{} is not a name inside the bus file's folder", Shown(j["data_file"])));
-      s.dataPath = std::filesystem::path(file_).parent_path() / std::filesystem::path(s.dataFile);
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(s.dataPath, ec))
-        Fail(at, fmt::format("{} is not a file that can be read", Shown(j["data_file"])));
-    }
+    if (j.contains("data_file")) ReadDataFile(j["data_file"], where + ".data_file", s);
     if (j.contains("unreadable")) {
       const json& list = j["unreadable"];
       if (!list.is_array()) Fail(where + ".unreadable", "must be a list");

@@ -28,6 +28,15 @@ std::uint32_t Big32(const std::uint8_t* p) {
          static_cast<std::uint32_t>(p[2]) << 8 | p[3];
 }
 
+// The first sector and the number of sectors of a READ(10) or READ(12);
+// nullopt for any other command.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> ReadExtent(const SRB_ExecSCSICmd& b) {
+  if (b.CDBByte[0] == READ_10 && b.SRB_CDBLen >= 10)
+    return std::pair{Big32(b.CDBByte + 2), static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8]};
+  if (b.CDBByte[0] == READ_12 && b.SRB_CDBLen >= 12) return std::pair{Big32(b.CDBByte + 2), Big32(b.CDBByte + 6)};
+  return std::nullopt;
+}
+
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -175,19 +184,12 @@ std::optional<Reply> SimulatedManager::SectorReply(const SimDevice& d, const SRB
                  {static_cast<std::uint8_t>(last >> 24), static_cast<std::uint8_t>(last >> 16),
                   static_cast<std::uint8_t>(last >> 8), static_cast<std::uint8_t>(last), 0x00, 0x00, 0x08, 0x00}};
   }
-  std::uint32_t lba = 0, n = 0;
-  if (op == READ_10 && b.SRB_CDBLen >= 10) {
-    lba = Big32(b.CDBByte + 2);
-    n = static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8];
-  } else if (op == READ_12 && b.SRB_CDBLen >= 12) {
-    lba = Big32(b.CDBByte + 2);
-    n = Big32(b.CDBByte + 6);
-  } else {
-    return std::nullopt;
-  }
+  const auto extent = ReadExtent(b);
   // A read that a "commands" key names gets that key's replies, in turn: a
   // sector can fail once and read at the retry.
-  if (d.CommandReplies({b.CDBByte, std::min<std::size_t>(b.SRB_CDBLen, sizeof b.CDBByte)})) return std::nullopt;
+  if (!extent || d.CommandReplies({b.CDBByte, std::min<std::size_t>(b.SRB_CDBLen, sizeof b.CDBByte)}))
+    return std::nullopt;
+  const auto [lba, n] = *extent;
   constexpr std::uint64_t kSector = 2048;
   if (std::uint64_t{lba} + n > disc.count) return kOutOfRange;
   if (const SimSectors::Unreadable* bad = disc.FirstUnreadable(lba, n)) {
