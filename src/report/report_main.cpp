@@ -107,7 +107,7 @@ class CommandPath {
       statusLine_.emplace(report::WriteToStandardError);
       waitingLine_.emplace(
           drives.Manager(),
-          [this](std::string_view text) { statusLine_->Set(report::StatusLine::Part::Waiting, std::string(text)); },
+          [this](std::string_view text) { statusLine_->Set(report::StatusLine::Source::Waiting, std::string(text)); },
           WaitThreshold());
     }
     if (!options.recordFile.empty()) recorder_.emplace(ManagerWithWaitingLine(), drives.Platform());

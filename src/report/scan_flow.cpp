@@ -137,7 +137,7 @@ void ScanFlow::Attach(ReportSession& session, scsi::Wnaspi32& reader, bool sever
   }
   if (line) {
     auto progress = std::make_shared<scan::ScanProgressLine>(
-        [line](std::string_view text) { line->Set(StatusLine::Part::Progress, std::string(text)); }, SteadyNow);
+        [line](std::string_view text) { line->Set(StatusLine::Source::Progress, std::string(text)); }, SteadyNow);
     settings.progress = [progress](const DriveReport& drive, const scan::Progress& p) {
       progress->Update(drive.hostAdapter, drive.targetId, p);
     };

@@ -9,9 +9,9 @@ StatusLine::~StatusLine() {
   EraseLocked();
 }
 
-void StatusLine::Set(Part part, std::string text) {
+void StatusLine::Set(Source source, std::string text) {
   const std::lock_guard lock(mutex_);
-  parts_[static_cast<std::size_t>(part)] = std::move(text);
+  texts_[static_cast<std::size_t>(source)] = std::move(text);
   DrawLocked();
 }
 
@@ -31,10 +31,10 @@ std::size_t StatusLine::Columns(std::string_view utf8) {
 
 std::string StatusLine::TextLocked() const {
   std::string text;
-  for (const std::string& part : parts_) {
-    if (part.empty()) continue;
+  for (const std::string& said : texts_) {
+    if (said.empty()) continue;
     if (!text.empty()) text += "  ";
-    text += part;
+    text += said;
   }
   return text;
 }

@@ -60,14 +60,14 @@ TEST(StatusLine, ProgressAndWaitingShareTheLineAndReportsGoAroundIt) {
     StatusLine line(screen.Writer());
     std::chrono::nanoseconds now{0};
     scan::ScanProgressLine progress(
-        [&](std::string_view text) { line.Set(StatusLine::Part::Progress, std::string(text)); }, [&] { return now; });
+        [&](std::string_view text) { line.Set(StatusLine::Source::Progress, std::string(text)); }, [&] { return now; });
     const scan::Progress halfway{500, 1000, 3, 307.2, std::chrono::seconds(60), 153.6};
     const std::string scanning = scan::ScanProgressText(0, 1, halfway);
     progress.Update(0, 1, halfway);
     EXPECT_THAT(screen.Lines(), ElementsAre(scanning));
 
     // Another drive is slow to answer: both on the one line.
-    line.Set(StatusLine::Part::Waiting, std::string(kWaiting));
+    line.Set(StatusLine::Source::Waiting, std::string(kWaiting));
     EXPECT_THAT(screen.Lines(), ElementsAre(scanning + "  " + std::string(kWaiting)));
 
     // A report goes out whole, from the left edge of an empty line; the
@@ -77,7 +77,7 @@ TEST(StatusLine, ProgressAndWaitingShareTheLineAndReportsGoAroundIt) {
                                             scanning + "  " + std::string(kWaiting)));
 
     // The drive answers: no trace of the waiting text is left.
-    line.Set(StatusLine::Part::Waiting, "");
+    line.Set(StatusLine::Source::Waiting, "");
     EXPECT_EQ(screen.Lines().back(), scanning);
     progress.Clear();
     EXPECT_EQ(screen.Lines().back(), "");
@@ -85,7 +85,7 @@ TEST(StatusLine, ProgressAndWaitingShareTheLineAndReportsGoAroundIt) {
     // Nothing to say: a report is written as it is, and no line follows it.
     line.Around([&] { screen.Writer()("done\n"); });
     EXPECT_THAT(screen.Lines(), ElementsAre("", "[0:2]  ORVSIM   CD-R", "  Disk Status - Complete", "done", ""));
-    line.Set(StatusLine::Part::Waiting, std::string(kWaiting));
+    line.Set(StatusLine::Source::Waiting, std::string(kWaiting));
   }
   // Gone with its owner.
   EXPECT_EQ(screen.Lines().back(), "");
