@@ -103,6 +103,8 @@ void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
   const std::uint32_t lba = Big32(b.CDBByte + 2);
   const std::uint32_t n =
       b.CDBByte[0] == READ_10 ? (static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8]) : Big32(b.CDBByte + 6);
+  // Several drives' scans run at once.
+  std::lock_guard lock(mutex_);
   DeviceSeen& device = devices_[{b.SRB_HaId, b.SRB_Target, b.SRB_Lun}];
   device.sectorsRead = true;
   device.sectorsEnd = std::max(device.sectorsEnd, std::uint64_t{lba} + n);
