@@ -15,8 +15,11 @@ class DriveRoutes::DriveRoute final : public scsi::Wnaspi32 {
 
   std::uint32_t SendASPI32Command(void* srb) override {
     if (srb == nullptr) return manager_.SendASPI32Command(srb);
-    std::shared_lock lock(routes_.mutex_);
-    const std::optional<Place>& place = routes_.places_[drive_];
+    const std::optional<Place> place = routes_.Begin(drive_);
+    struct Ending {
+      DriveRoutes& routes;
+      ~Ending() { routes.End(); }
+    } ending{routes_};
     switch (static_cast<std::uint8_t*>(srb)[0]) {
       case scsi::SC_HA_INQUIRY: {
         auto& b = *static_cast<scsi::SRB_HAInquiry*>(srb);
@@ -60,6 +63,21 @@ class DriveRoutes::DriveRoute final : public scsi::Wnaspi32 {
 };
 
 DriveRoutes::DriveRoutes(std::vector<Place> places) : places_(places.begin(), places.end()) {}
+
+std::optional<DriveRoutes::Place> DriveRoutes::Begin(std::size_t i) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !rescanning_; });
+  ++inFlight_;
+  return places_[i];
+}
+
+void DriveRoutes::End() {
+  {
+    std::lock_guard lock(mutex_);
+    --inFlight_;
+  }
+  changed_.notify_all();
+}
 
 std::unique_ptr<scsi::Wnaspi32> DriveRoutes::Route(std::size_t i, scsi::Wnaspi32& manager) {
   return std::make_unique<DriveRoute>(*this, i, manager);

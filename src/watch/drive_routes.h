@@ -8,12 +8,12 @@
 // flight, one per drive at most, and none starts while it runs.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <mutex>
-#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -27,11 +27,19 @@ class DriveRoutes {
   // The watched drives' places, by the watch's index.
   explicit DriveRoutes(std::vector<Place> places);
 
-  // Runs change (the bus scanned again) with no routed command in flight.
+  // Runs change (the bus scanned again) with no routed command in flight;
+  // a command asked meanwhile waits until change is done. The drives'
+  // commands follow each other closely: the bus scan is let in ahead of
+  // the next ones, not after every drive has paused at once.
   template <typename Change>
   void WithoutCommands(Change&& change) {
     std::unique_lock lock(mutex_);
+    rescanning_ = true;
+    changed_.wait(lock, [this] { return inFlight_ == 0; });
     change();
+    rescanning_ = false;
+    lock.unlock();
+    changed_.notify_all();
   }
   // Inside WithoutCommands: where drive i is now; nullopt where the bus scan
   // did not find it, and its commands end as for a drive that has gone.
@@ -43,7 +51,15 @@ class DriveRoutes {
 
  private:
   class DriveRoute;
-  std::shared_mutex mutex_;
+  // Drive i's place for a command that is to be sent, counted in flight;
+  // nullopt where it has gone.
+  std::optional<Place> Begin(std::size_t i);
+  void End();
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool rescanning_ = false;
+  int inFlight_ = 0;  // routed commands sent and not answered yet
   std::vector<std::optional<Place>> places_;
 };
 
