@@ -27,7 +27,7 @@ DriveReport DriveInspector::Info() {
 
 std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, const scsi::CdromDrives& scanned,
                                        const std::vector<std::string>& entries, const std::vector<int>& chosen,
-                                       app::GaugeState& gauge) {
+                                       app::GaugeState& gauge, const std::function<void(DriveReport&)>& after) {
   std::vector<DriveInspector> inspectors;
   inspectors.reserve(chosen.size());
   for (const int entry : chosen) {
@@ -38,7 +38,10 @@ std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, c
   {
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < inspectors.size(); ++i)
-      threads.emplace_back([&, i] { reports[i] = inspectors[i].Info(); });
+      threads.emplace_back([&, i] {
+        reports[i] = inspectors[i].Info();
+        if (after) after(reports[i]);
+      });
   }
   // INFO sets the progress to 0 first; a maximum it does not set is the one
   // the INFO before it left.

@@ -4,6 +4,7 @@
 // INFO before it left it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,9 +66,11 @@ class DriveInspector {
 // time, one thread per drive; the reports in the order given, each as the
 // session would have made it running them one after the other (the gauge
 // of a report whose INFO did not set it shows the maximum the one before
-// left). The session's gauge is left as the last report left it.
+// left). The session's gauge is left as the last report left it. after, when
+// given, runs on each drive's thread once its INFO is done (the read scan).
 std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, const scsi::CdromDrives& scanned,
                                        const std::vector<std::string>& entries, const std::vector<int>& chosen,
-                                       app::GaugeState& gauge);
+                                       app::GaugeState& gauge,
+                                       const std::function<void(DriveReport&)>& after = nullptr);
 
 }  // namespace orvane::report

@@ -68,7 +68,7 @@ DriveReport ReportSession::Info(int index) {
   return drive;
 }
 
-void ReportSession::ScanAfterInfo(DriveReport& drive) {
+void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
   if (!scan_) return;
   // Only a disc the report read: one that has just come in (UNIT
   // ATTENTION) or is still spinning up is reported, and so scanned, at the
@@ -77,13 +77,19 @@ void ReportSession::ScanAfterInfo(DriveReport& drive) {
     drive.scanNote = "the disc was not read";
     return;
   }
+  // A stop asked before the scan began: there is no scan, not one stopped
+  // at its first sector.
+  if (scan_->stopRequested && scan_->stopRequested()) {
+    drive.scanNote = "stopped before it began";
+    return;
+  }
   scan::ScanOptions options;
   options.all = scan_->all;
   options.stopRequested = scan_->stopRequested;
   if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
   try {
     scan::ScanOutcome outcome =
-        scan::ScanDisc(scan_->reader ? *scan_->reader : program_.aspi, drive.hostAdapter, drive.targetId, options);
+        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, options);
     drive.scan = std::move(outcome.result);
     drive.scanNote = std::move(outcome.whyNot);
   } catch (const std::exception& e) {
@@ -94,12 +100,14 @@ void ReportSession::ScanAfterInfo(DriveReport& drive) {
   if (scan_->scanned) scan_->scanned(drive);
 }
 
-std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries) {
-  auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge);
+std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries, bool scan) {
+  // Each drive's disc is scanned on the drive's own thread, once its INFO
+  // is done: a tower scans in the time of its slowest disc.
+  auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge,
+                               [this, scan](DriveReport& drive) {
+                                 if (scan) ScanAfterInfo(drive);
+                               });
   if (!entries.empty()) form_.SelectDriveEntry(entries.back());
-  // The drives are asked at once; their discs are scanned one after the
-  // other, in the order given.
-  for (DriveReport& drive : reports) ScanAfterInfo(drive);
   return reports;
 }
 

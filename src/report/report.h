@@ -86,7 +86,9 @@ class ReportSession {
   // The INFO command on each of the entries given, all at the same time
   // (one thread per drive): the reports in the order given, the same as
   // Info on each in turn would give (see InspectAtOnce).
-  std::vector<DriveReport> InfoAtOnce(const std::vector<int>& entries);
+  // scan: each drive's read scan follows its INFO on its thread, when scans
+  // are enabled.
+  std::vector<DriveReport> InfoAtOnce(const std::vector<int>& entries, bool scan = true);
   scsi::Wnaspi32& Manager() { return program_.aspi; }
   scsi::Win32& Platform() { return program_.win; }
   // The gauge as the last INFO left it.
@@ -96,9 +98,11 @@ class ReportSession {
   // From now on every INFO command is followed by a read scan of the disc.
   void EnableScan(ScanSettings settings) { scan_ = std::move(settings); }
   // After an INFO made elsewhere (a drive's own thread): the read scan when
-  // it is enabled and the report read the disc. May run on several drives'
-  // threads at once.
-  void ScanAfterInfo(DriveReport& drive);
+  // it is enabled and the report read the disc, through `reader` when given
+  // (in place of ScanReader). May run on several drives' threads at once.
+  void ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader = nullptr);
+  // The manager the read scans go through.
+  scsi::Wnaspi32& ScanReader() { return scan_ && scan_->reader ? *scan_->reader : program_.aspi; }
   // Scans the bus again, as start-up does (the manager reads its adapter
   // table anew), and replaces the entries with what it found; the status
   // log and the gauge stay as they are. A scan that fails part way (an

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "report/command_stop.h"
 #include "report/drive_choice.h"
 #include "report/options.h"
 #include "report/report.h"
@@ -25,7 +26,9 @@
 #include "report/status_line.h"
 #include "report/stop_signals.h"
 #include "report/terminal.h"
+#include "report/scan_stop.h"
 #include "report/wait_notice.h"
+#include "watch/drive_routes.h"
 #include "watch/watch.h"
 #include "watch/watch_clock.h"
 #include "watch/watch_printer.h"
@@ -111,11 +114,12 @@ class CommandPath {
           WaitThreshold());
     }
     if (!options.recordFile.empty()) recorder_.emplace(ManagerWithWaitingLine(), drives.Platform());
+    stopper_.emplace(recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine());
   }
 
-  scsi::Wnaspi32& Manager() {
-    return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine();
-  }
+  scsi::Wnaspi32& Manager() { return *stopper_; }
+  // From now on no command is sent once requested() says so.
+  void StopCommandsWhen(std::function<bool()> requested) { stopper_->StopWhen(std::move(requested)); }
   scsi::Win32& Platform() { return recorder_ ? static_cast<scsi::Win32&>(*recorder_) : drives_.Platform(); }
   // Where a read scan's commands go: the recorder's, never the waiting
   // line's, since the scan's progress line says what it is doing.
@@ -156,6 +160,7 @@ class CommandPath {
   std::optional<report::StatusLine> statusLine_;  // before the waiting line, which draws on it
   std::optional<report::WaitNotice> waitingLine_;
   std::optional<scsi::RecordingManager> recorder_;
+  std::optional<report::StopBetweenCommands> stopper_;
 };
 
 report::BusReport StartUp(report::ReportSession& session, const scsi::Drives& drives) {
@@ -181,32 +186,42 @@ std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& sessio
 }
 
 // The watch: the listing, the first reports, then a report for every disc
-// that becomes ready, until a stop is asked. 0 when it was stopped, 1 when
-// the output could not be written. The status line, when there is one, is
-// taken away around each block the watch writes, so that no block stands
+// that becomes ready, until a stop is asked. Every report made is printed,
+// also when the stop came during the first ones. 0 when it was stopped, 1
+// when the output could not be written. The status line, when there is one,
+// is taken away around each block the watch writes, so that no block stands
 // after half a line.
 int RunWatch(report::ReportSession& session, const report::BusReport& listing, const std::vector<int>& chosen,
-             CommandPath& path, report::StopSignals& stops, bool json) {
+             CommandPath& path, report::StopSignals& stops, const Options& options) {
   watch::SystemWatchClock clock;
   watch::WatchedDrives drives(session, chosen);
   watch::WatchPrinter printer(
-      session, drives, clock, json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
+      session, drives, clock, options.json, [](std::string_view text) { return WriteAndFlush(stdout, text); },
       [](std::string_view text) { return WriteAndFlush(stderr, text); });
   printer.WriteAround([&path](const std::function<void()>& write) { path.AroundStatusLine(write); });
   printer.Listing(listing);
-  // The first reports: every drive asked at once, printed in the order
-  // chosen.
-  std::vector<watch::WatchedDrive> watched;
-  for (const report::DriveReport& first : session.InfoAtOnce(chosen)) {
-    if (stops.Requested()) break;
-    printer.PrintFirst(first);
-    watched.push_back({first.hostAdapter, first.targetId, report::DiscWasRead(first)});
-  }
+  // The first reports: every drive's INFO at once. Without --scan they are
+  // printed in the order chosen; with it each drive's thread scans its disc
+  // and prints its report, and is polled from then on, whatever the other
+  // drives' scans take.
+  std::vector<report::DriveReport> firsts = session.InfoAtOnce(chosen, false);
   if (chosen.empty()) Complain("no CD-ROM drive to watch");
-  if (watched.size() == chosen.size()) {
-    watch::Watch watcher(path.Manager(), clock, stops, printer, drives, std::move(watched));
-    watcher.Run();
+  std::vector<watch::WatchedDrive> watched;
+  std::vector<watch::DriveRoutes::Place> places;
+  for (const report::DriveReport& first : firsts) {
+    watched.push_back({first.hostAdapter, first.targetId, report::DiscWasRead(first)});
+    places.emplace_back(first.hostAdapter, first.targetId);
   }
+  if (options.scan) {
+    printer.HoldFirst(std::move(firsts));
+  } else {
+    for (const report::DriveReport& first : firsts) printer.PrintFirst(first);
+    if (stops.Requested()) return printer.Broken() ? 1 : 0;
+  }
+  watch::DriveRoutes routes(std::move(places));
+  printer.Route(routes);
+  watch::Watch watcher(path.Manager(), clock, stops, printer, drives, std::move(watched), &routes);
+  watcher.Run();
   return printer.Broken() ? 1 : 0;
 }
 
@@ -257,11 +272,14 @@ int main(int argc, char** argv) {
   const bool several = chosen->size() > 1 || stops;
   if (PlotRefused(scan, several)) return 2;
   if (options.scan) scan.Attach(session, path.ScanManager(), several, stops.get(), path.TerminalLine());
+  // Ctrl+C during INFO, before the scans: the reports end after the command
+  // in flight.
+  if (options.scan && !stops) path.StopCommandsWhen(report::ScanStopRequested);
   // 1 tells a script that there was no manager to ask, not that no drive was found.
   const int listingStatus = listing.managerReady ? 0 : 1;
 
   if (stops) {
-    const int status = RunWatch(session, listing, *chosen, path, *stops, options.json);
+    const int status = RunWatch(session, listing, *chosen, path, *stops, options);
     return scan.Status(status != 0 ? status : listingStatus);
   }
   const int status = RunReport(session, listing, *chosen, path, options.json);

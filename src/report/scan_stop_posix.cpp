@@ -1,21 +1,25 @@
 #include <signal.h>
 
+#include <atomic>
+
 #include "report/scan_stop.h"
 
 namespace orvane::report {
 
 namespace {
 
-volatile sig_atomic_t requests = 0;
+// Set in the handler, read by every drive's thread: an atomic that takes no
+// lock is safe in both places.
+std::atomic<bool> requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnStop(int signal) {
-  if (requests > 0) {
+  if (requested.exchange(true)) {
     // The second: what the signal does by default, at once.
     ::signal(signal, SIG_DFL);
     ::raise(signal);
     return;
   }
-  requests = 1;
 }
 
 }  // namespace
@@ -31,6 +35,6 @@ void InstallScanStop() {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool ScanStopRequested() { return requests > 0; }
+bool ScanStopRequested() { return requested.load(); }
 
 }  // namespace orvane::report

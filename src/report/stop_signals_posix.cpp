@@ -20,10 +20,15 @@ namespace orvane::report {
 
 namespace {
 
-// Shared with the signal thread, which lives as long as the process.
+// Shared with the signal thread, which lives as long as the process: the
+// mutex and the condition are never destroyed, since that thread may still
+// use them while the program returns from main after a stop.
 std::atomic<bool> g_stop{false};
-std::mutex g_mutex;
-std::condition_variable g_stopped;
+struct Wake {
+  std::mutex mutex;
+  std::condition_variable stopped;
+};
+Wake& g_wake = *new Wake;
 
 // The exit status of a program ended by Ctrl+C (128 + SIGINT), as a shell
 // gives it.
@@ -34,8 +39,8 @@ void TakeSignals(sigset_t signals) {
     int signal = 0;
     if (sigwait(&signals, &signal) != 0) continue;
     if (g_stop.exchange(true)) _exit(kInterruptedStatus);
-    std::lock_guard lock(g_mutex);
-    g_stopped.notify_all();
+    std::lock_guard lock(g_wake.mutex);
+    g_wake.stopped.notify_all();
   }
 }
 
@@ -52,8 +57,8 @@ class PosixStopSignals final : public StopSignals {
   }
 
   void WaitUntil(std::chrono::steady_clock::time_point until) override {
-    std::unique_lock lock(g_mutex);
-    g_stopped.wait_until(lock, until, [] { return g_stop.load(); });
+    std::unique_lock lock(g_wake.mutex);
+    g_wake.stopped.wait_until(lock, until, [] { return g_stop.load(); });
   }
 
   bool Requested() override { return g_stop.load(); }

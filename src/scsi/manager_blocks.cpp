@@ -42,7 +42,9 @@ void CompleteHaInquiry(SRB_HAInquiry& b, std::size_t adapterCount, std::string_v
   SetAdapterNames(b, managerId, adapter->identifier);
   // HA_Unique bytes 4-7: the largest transfer one command may ask for,
   // little-endian, where ASPI managers tell it.
-  for (int i = 0; i < 4; ++i) b.HA_Unique[4 + i] = static_cast<std::uint8_t>(kMaxManagerTransfer >> (8 * i));
+  const std::uint32_t most =
+      adapter->maxTransfer == 0 ? kMaxManagerTransfer : std::min(adapter->maxTransfer, kMaxManagerTransfer);
+  for (int i = 0; i < 4; ++i) b.HA_Unique[4 + i] = static_cast<std::uint8_t>(most >> (8 * i));
   StoreStatus(b.SRB_Status, SS_COMP);
 }
 

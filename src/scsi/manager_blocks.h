@@ -55,11 +55,16 @@ std::uint32_t DispatchBlock(void* srb, BlockHandlers& handlers);
 struct AdapterAnswer {
   std::uint8_t scsiId = 0;
   std::string_view identifier;
+  // The most one command through it may move, in bytes, as the system
+  // tells it (the smallest of its drives'); 0 where it tells none. Told as
+  // at most kMaxManagerTransfer.
+  std::uint32_t maxTransfer = 0;
 };
 
 // Completes an SC_HA_INQUIRY block: SS_INVALID_HA without an adapter, else
 // the adapter count (at most 255), its id and names, the maximum transfer
-// (kMaxManagerTransfer, in HA_Unique bytes 4-7) and SS_COMP.
+// (the adapter's, else kMaxManagerTransfer, in HA_Unique bytes 4-7) and
+// SS_COMP.
 void CompleteHaInquiry(SRB_HAInquiry& b, std::size_t adapterCount, std::string_view managerId,
                        const std::optional<AdapterAnswer>& adapter);
 

@@ -9,8 +9,8 @@
 namespace orvane::watch {
 
 Watch::Watch(scsi::Wnaspi32& aspi, WatchClock& clock, report::StopSignals& stops, WatchOutput& output,
-             DriveLocator& locator, std::vector<WatchedDrive> drives)
-    : aspi_(aspi), clock_(clock), stops_(stops), output_(output), locator_(locator) {
+             DriveLocator& locator, std::vector<WatchedDrive> drives, DriveRoutes* routes)
+    : aspi_(aspi), clock_(clock), stops_(stops), output_(output), locator_(locator), routes_(routes) {
   for (const WatchedDrive& place : drives) {
     Drive& drive = drives_.emplace_back();
     drive.place = place;
@@ -49,7 +49,14 @@ void Watch::Run() {
   for (std::thread& thread : threads) thread.join();
 }
 
+void Watch::First(std::size_t i) {
+  drives_[i].reporting = true;
+  output_.First(i);
+  drives_[i].reporting = false;
+}
+
 void Watch::PollLoop(std::size_t i) {
+  First(i);
   while (!Stopping() && drives_[i].state != DriveState::Unwatchable) {
     // Polls start at least a second apart; a poll that took longer (a slow
     // report) is followed by the next at once, without catching up on the
@@ -66,6 +73,7 @@ void Watch::PollLoop(std::size_t i) {
       --polling_;
     }
     changed_.notify_all();
+    ReportIfDue(i);
     if (Stopping()) break;
     stops_.WaitUntil(start + kPollInterval);
   }
@@ -92,6 +100,10 @@ void Watch::RelocateBetweenPolls() {
 }
 
 void Watch::PollAll() {
+  if (!firstDone_) {
+    firstDone_ = true;
+    for (std::size_t i = 0; i < drives_.size(); ++i) First(i);
+  }
   if (!AnyGone()) {
     passesSinceRelocation_ = 0;
   } else if (++passesSinceRelocation_ >= kRelocatePasses) {
@@ -101,25 +113,39 @@ void Watch::PollAll() {
   for (std::size_t i = 0; i < drives_.size(); ++i) {
     if (Stopping()) return;
     Poll(i);
+    ReportIfDue(i);
   }
 }
 
 void Watch::Relocate() {
-  const auto places = locator_.Relocate();
-  // A locator that cannot scan the bus leaves every drive where it was.
-  if (places.size() != drives_.size()) return;
-  for (std::size_t i = 0; i < drives_.size(); ++i) {
-    Drive& d = drives_[i];
-    if (d.state == DriveState::Unwatchable) continue;
-    if (!places[i]) {
-      // Its old place may now be another drive's: it is not asked there.
-      MarkGone(i);
-      d.state = DriveState::Lost;
-      continue;
+  std::vector<bool> reporting;
+  for (const Drive& d : drives_) reporting.push_back(d.reporting);
+  const auto relocate = [&] {
+    const auto places = locator_.Relocate(reporting);
+    // A locator that cannot scan the bus leaves every drive where it was.
+    if (places.size() != drives_.size()) return;
+    for (std::size_t i = 0; i < drives_.size(); ++i) {
+      Drive& d = drives_[i];
+      if (d.state == DriveState::Unwatchable) continue;
+      // A report under way goes on where the drive is now, or ends as for
+      // a drive that has gone.
+      if (routes_) routes_->Move(i, places[i]);
+      if (!places[i]) {
+        // Its old place may now be another drive's: it is not asked there.
+        MarkGone(i);
+        d.state = DriveState::Lost;
+        continue;
+      }
+      if (d.state == DriveState::Lost) d.state = DriveState::Gone;
+      d.place.hostAdapter = places[i]->first;
+      d.place.targetId = places[i]->second;
     }
-    if (d.state == DriveState::Lost) d.state = DriveState::Gone;
-    d.place.hostAdapter = places[i]->first;
-    d.place.targetId = places[i]->second;
+  };
+  // The reports' commands wait while the bus is scanned, and go on after.
+  if (routes_) {
+    routes_->WithoutCommands(relocate);
+  } else {
+    relocate();
   }
 }
 
@@ -195,7 +221,7 @@ void Watch::TestUnitReady(std::size_t i, PollSeen seen) {
         continue;
       case Answer::Good:
         if (AwaitsReport(i)) {
-          Report(i, false);
+          d.reportDue = false;
         } else if (seen.media) {
           // Ready all along, no unit attention, never seen empty: whatever
           // the event said, this is the disc already reported.
@@ -217,7 +243,7 @@ void Watch::TestUnitReady(std::size_t i, PollSeen seen) {
         return;
       case Answer::Unusable:
         // A disc the drive cannot use: its report says what the drive says.
-        if (AwaitsReport(i)) Report(i, true);
+        if (AwaitsReport(i)) d.reportDue = true;
         return;
       case Answer::IllegalRequest:
         // Every drive has TEST UNIT READY; one that refuses it cannot be
@@ -236,15 +262,23 @@ void Watch::EventNotBorneOut(std::size_t i) {
   if (++d.mismatches >= kMaxEventMismatches) d.asking = Asking::TestUnitReady;
 }
 
+void Watch::ReportIfDue(std::size_t i) {
+  Drive& d = drives_[i];
+  if (!d.reportDue) return;
+  const bool lastTry = *d.reportDue;
+  d.reportDue.reset();
+  Report(i, lastTry);
+}
+
 void Watch::Report(std::size_t i, bool lastTry) {
   Drive& d = drives_[i];
-  if (output_.Report(i, lastTry || d.tries + 1 >= kMaxReportTries)) {
-    d.state = DriveState::Reported;
-    d.tries = 0;
-  } else {
-    d.state = DriveState::SpinningUp;
-    ++d.tries;
-  }
+  DriveState before = d.state;
+  d.reporting = true;
+  const bool read = output_.Report(i, lastTry || d.tries + 1 >= kMaxReportTries);
+  d.reporting = false;
+  // A bus scan meanwhile that did not find the drive has the last word.
+  if (!d.state.compare_exchange_strong(before, read ? DriveState::Reported : DriveState::SpinningUp)) return;
+  d.tries = read ? 0 : d.tries + 1;
 }
 
 void Watch::Empty(std::size_t i) {

@@ -39,12 +39,14 @@
 // watch says so once, keeps what it knew of the disc, and asks again.
 //
 // Each drive is polled and reported from a thread of its own, so a drive
-// that takes 30 s over a report never holds the poll or the report of
-// another. On each drive, each command is sent and awaited through
-// ExecScsiRequest before the next, so a drive never has two commands
-// outstanding. A new scan of the bus (while a drive is gone) waits until no
-// poll is under way and holds the next ones until it is done, as the
-// adapter numbers may change under it.
+// that takes 30 s over a report (or twenty minutes over its read scan) never
+// holds the poll or the report of another. On each drive, each command is
+// sent and awaited through ExecScsiRequest before the next, so a drive never
+// has two commands outstanding. A new scan of the bus (while a drive is
+// gone) waits until no poll is under way and holds the next ones until it
+// is done, as the adapter numbers may change under it. It never waits for a
+// report: a drive making one is busy with it, is not asked by the bus scan,
+// and its report's commands go to where the scan found it (DriveRoutes).
 #pragma once
 
 #include <atomic>
@@ -58,6 +60,7 @@
 #include <vector>
 
 #include "watch/drive_answers.h"
+#include "watch/drive_routes.h"
 #include "report/stop_signals.h"
 #include "watch/watch_clock.h"
 #include "scsi/wnaspi32.h"
@@ -68,6 +71,11 @@ namespace orvane::watch {
 class WatchOutput {
  public:
   virtual ~WatchOutput() = default;
+  // The drive's first report, made before the watch began, completed (its
+  // read scan) and printed, when it has one waiting. Called from the drive's
+  // own thread before its first poll, also when a stop has been asked:
+  // every report made is printed.
+  virtual void First(std::size_t /*drive*/) {}
   // Runs the INFO command on the drive. When the report read the disc, or
   // when lastTry is set, prints it and returns true; otherwise (the drive
   // still said "not ready" or "new disk") prints nothing and returns false,
@@ -95,8 +103,10 @@ class DriveLocator {
   // while a drive is gone: a drive that comes back on another adapter (a
   // USB drive plugged in again gets a new host) is found there, and a scan
   // may renumber the adapters of the others. An empty answer: the bus
-  // cannot be scanned, every drive stays where it was.
-  virtual std::vector<std::optional<std::pair<int, int>>> Relocate() = 0;
+  // cannot be scanned, every drive stays where it was. reporting: by index,
+  // the drives busy with a report, which the scan does not ask (they are
+  // there: they answer their report's commands).
+  virtual std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>& reporting) = 0;
 };
 
 struct WatchedDrive {
@@ -139,15 +149,17 @@ enum class DriveState {
 
 class Watch {
  public:
+  // routes: where the reports' commands go, moved with each bus scan; none
+  // where the output sends them at the drives' first places (tests).
   Watch(scsi::Wnaspi32& aspi, WatchClock& clock, report::StopSignals& stops, WatchOutput& output, DriveLocator& locator,
-        std::vector<WatchedDrive> drives);
+        std::vector<WatchedDrive> drives, DriveRoutes* routes = nullptr);
 
   // Polls until a stop is asked, each drive from its own thread, at most
   // once a second; a stop asked while a report is made ends the watch after
   // that report.
   void Run();
   // One poll of every drive, in the order given, from the calling thread
-  // (tests call it directly).
+  // (tests call it directly); the first also completes the first reports.
   void PollAll();
 
   // What the watch knows of a drive, for tests.
@@ -164,6 +176,11 @@ class Watch {
     bool busy = false;    // said busy and not answered since
     int mismatches = 0;   // events in a row that TEST UNIT READY did not bear out
     int tries = 0;        // reports of this disc that did not read it
+    // A poll found a disc to report: the report follows the poll, outside
+    // what a bus scan waits for; set: its last try.
+    std::optional<bool> reportDue;
+    // Making a report (INFO and its read scan): the bus scan does not ask it.
+    std::atomic<bool> reporting = false;
   };
   void Relocate();
   bool AnyGone() const;
@@ -179,6 +196,9 @@ class Watch {
   bool Settled(std::size_t i, const MediaStatus& media) const;
   void EventNotBorneOut(std::size_t i);
   void Report(std::size_t i, bool lastTry);
+  // The report a poll found due, after the poll.
+  void ReportIfDue(std::size_t i);
+  void First(std::size_t i);
   void Empty(std::size_t i);
   // A unit attention: the disc changed (an event of removal before it: the
   // reported disc was taken out first).
@@ -197,14 +217,16 @@ class Watch {
   report::StopSignals& stops_;
   WatchOutput& output_;
   DriveLocator& locator_;
+  DriveRoutes* routes_;
   int passesSinceRelocation_ = 0;
+  bool firstDone_ = false;  // PollAll has completed the first reports
   std::deque<Drive> drives_;
 
   // Run's threads: a poll starts only while no scan is asked for.
   std::mutex mutex_;
   std::condition_variable changed_;
   bool rescanningBus_ = false;
-  int polling_ = 0;  // polls under way
+  int polling_ = 0;  // polls under way (not the reports that follow them)
 };
 
 }  // namespace orvane::watch

@@ -12,7 +12,30 @@ WatchPrinter::WatchPrinter(report::ReportSession& session, const WatchedDrives& 
       json_(json),
       out_(std::move(out)),
       err_(std::move(err)),
-      inspectors_(drives.Count()) {}
+      inspectors_(drives.Count()),
+      infoRoutes_(drives.Count()),
+      scanRoutes_(drives.Count()),
+      firsts_(drives.Count()) {}
+
+void WatchPrinter::Route(DriveRoutes& routes) {
+  for (std::size_t i = 0; i < drives_.Count(); ++i) {
+    infoRoutes_[i] = routes.Route(i, session_.Manager());
+    scanRoutes_[i] = routes.Route(i, session_.ScanReader());
+  }
+}
+
+void WatchPrinter::HoldFirst(std::vector<report::DriveReport> reports) {
+  for (std::size_t i = 0; i < reports.size() && i < firsts_.size(); ++i) firsts_[i] = std::move(reports[i]);
+}
+
+void WatchPrinter::First(std::size_t drive) {
+  // Only this drive's thread takes its first report.
+  if (!firsts_[drive]) return;
+  report::DriveReport report = std::move(*firsts_[drive]);
+  firsts_[drive].reset();
+  session_.ScanAfterInfo(report, scanRoutes_[drive].get());
+  Print(report);
+}
 
 void WatchPrinter::Write(const Sink& sink, std::string_view text) {
   std::lock_guard lock(mutex_);
@@ -46,14 +69,14 @@ bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
   // Only this drive's thread makes its reports.
   std::optional<report::DriveInspector>& inspector = inspectors_[drive];
   if (!inspector) {
-    inspector.emplace(session_.Manager(), session_.Platform(), drives_.Record(drive), drives_.Text(drive),
-                      session_.Gauge());
+    inspector.emplace(infoRoutes_[drive] ? *infoRoutes_[drive] : session_.Manager(), session_.Platform(),
+                      drives_.Record(drive), drives_.Text(drive), session_.Gauge());
   } else {
     inspector->MoveTo(drives_.Record(drive), drives_.Text(drive));
   }
   report::DriveReport report = inspector->Info();
   if (!lastTry && !report::DiscWasRead(report)) return false;
-  session_.ScanAfterInfo(report);
+  session_.ScanAfterInfo(report, scanRoutes_[drive].get());
   Print(report);
   return true;
 }

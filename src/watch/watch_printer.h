@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 
 #include "report/drive_inspector.h"
 #include "report/report.h"
+#include "watch/drive_routes.h"
 #include "watch/watch.h"
 #include "watch/watch_clock.h"
 #include "watch/watched_drives.h"
@@ -35,6 +37,13 @@ class WatchPrinter final : public WatchOutput {
   // Also runs write (which writes to the terminal) around each block, so a
   // waiting line can be blanked out first; nullptr: written as it is.
   void WriteAround(std::function<void(const std::function<void()>&)> around) { around_ = std::move(around); }
+  // From now on each drive's reports and scans go through its route (see
+  // DriveRoutes), made before the watch's threads start.
+  void Route(DriveRoutes& routes);
+  // The first reports, one per watched drive, made before the watch began
+  // and not printed yet: each drive's thread scans its disc (with --scan)
+  // and prints it (First).
+  void HoldFirst(std::vector<report::DriveReport> reports);
 
   // Text: the status log. JSON: {"status_log", "info_enabled"}.
   void Listing(const report::BusReport& report);
@@ -45,6 +54,7 @@ class WatchPrinter final : public WatchOutput {
   // entry.
   void PrintFirst(const report::DriveReport& report) { Print(report); }
 
+  void First(std::size_t drive) override;
   bool Report(std::size_t drive, bool lastTry) override;
   void Ejected(std::size_t drive) override;
   void Gone(std::size_t drive) override;
@@ -74,6 +84,10 @@ class WatchPrinter final : public WatchOutput {
   // Each drive's INFO after the first reports, made when the first of them
   // is.
   std::vector<std::optional<report::DriveInspector>> inspectors_;
+  // Each drive's way for its INFO commands and for its scan's reads; none
+  // without routes.
+  std::vector<std::unique_ptr<scsi::Wnaspi32>> infoRoutes_, scanRoutes_;
+  std::vector<std::optional<report::DriveReport>> firsts_;
 };
 
 }  // namespace orvane::watch

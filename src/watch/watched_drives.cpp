@@ -15,7 +15,8 @@ DriveMarks MarksOf(report::ReportSession& session, std::size_t index) {
 
 std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::ReportSession& session,
                                                                        const scsi::CdromDrives& watched,
-                                                                       const std::vector<DriveMarks>& watchedMarks) {
+                                                                       const std::vector<DriveMarks>& watchedMarks,
+                                                                       const std::vector<bool>& busy) {
   const scsi::CdromDrives before = session.Scanned();
   std::vector<DriveMarks> beforeMarks;
   for (std::size_t i = 0; i < before.size(); ++i) beforeMarks.push_back({session.Identity(i), {}});
@@ -23,16 +24,25 @@ std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::R
   const scsi::CdromDrives& now = session.Scanned();
   std::vector<DriveMarks> nowMarks;
   for (std::size_t i = 0; i < now.size(); ++i) {
-    // Only a drive that might be a watched one is asked for its serial number.
+    // Only a drive that might be a watched one is asked for its serial
+    // number, and never one busy with a report.
+    const std::string identity = session.Identity(i);
     const bool candidate = std::ranges::any_of(
         watched, [&](const scsi::DiskDevices& w) { return w.DeviceName == now[i].DeviceName; });
-    nowMarks.push_back(candidate ? MarksOf(session, i) : DriveMarks{session.Identity(i), {}});
+    bool making = false;
+    for (std::size_t w = 0; w < watched.size() && w < busy.size(); ++w) {
+      if (!busy[w]) continue;
+      making = making || (identity.empty() ? watched[w].HostAdapter == now[i].HostAdapter &&
+                                                 watched[w].TargetId == now[i].TargetId
+                                           : identity == watchedMarks[w].identity);
+    }
+    nowMarks.push_back(candidate && !making ? MarksOf(session, i) : DriveMarks{identity, {}});
   }
   return FindWatchedDrives(watched, watchedMarks, before, beforeMarks, now, nowMarks);
 }
 
 WatchedDrives::WatchedDrives(report::ReportSession& session, std::vector<int> entries)
-    : session_(session), entries_(std::move(entries)) {
+    : session_(session), count_(entries.size()), entries_(std::move(entries)) {
   for (const int entry : entries_) {
     texts_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
     records_.push_back(session_.Scanned()[static_cast<std::size_t>(entry)]);
@@ -40,11 +50,28 @@ WatchedDrives::WatchedDrives(report::ReportSession& session, std::vector<int> en
   }
 }
 
-std::vector<std::optional<std::pair<int, int>>> WatchedDrives::Relocate() {
-  const auto relocated = RelocateWatched(session_, records_, marks_);
+int WatchedDrives::Entry(std::size_t i) const {
+  std::lock_guard lock(mutex_);
+  return entries_[i];
+}
+
+std::string WatchedDrives::Text(std::size_t i) const {
+  std::lock_guard lock(mutex_);
+  return texts_[i];
+}
+
+scsi::DiskDevices WatchedDrives::Record(std::size_t i) const {
+  std::lock_guard lock(mutex_);
+  return records_[i];
+}
+
+std::vector<std::optional<std::pair<int, int>>> WatchedDrives::Relocate(const std::vector<bool>& reporting) {
+  // Only this thread changes them: they are read here without the lock.
+  const auto relocated = RelocateWatched(session_, records_, marks_, reporting);
   // A scan that failed part way: every drive stays where it was.
   if (!relocated) return {};
   const auto& found = *relocated;
+  std::lock_guard lock(mutex_);
   std::vector<std::optional<std::pair<int, int>>> places(entries_.size());
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     if (!found[i]) {

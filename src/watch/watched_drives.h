@@ -1,11 +1,13 @@
 // The drives the watch watches, as the drop-down list shows them: for each,
 // its entry, the entry's text as last found (what the watch prints beside
 // "drive gone"), and the scan's record of it (its name and place), by which
-// a new scan finds it again. Relocate runs only while no drive is polled (see
-// Watch), so the drives' threads read the rest without a lock.
+// a new scan finds it again. Relocate runs while no drive is polled (see
+// Watch), but may run while a drive makes a report: what it changes is read
+// under a lock, as copies.
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,28 +27,35 @@ DriveMarks MarksOf(report::ReportSession& session, std::size_t index);
 // Scans the bus again and finds in it each drive of `watched` (records of
 // an earlier scan): the index of its entry now, nullopt where it is not
 // found (see FindWatchedDrives). nullopt when the bus scan failed part way.
+// busy: by the watched drive's index, those not to be asked for their
+// serial number (they are making a report); each is known in the new scan
+// by its identity, or where it has none by its place.
 std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::ReportSession& session,
                                                                        const scsi::CdromDrives& watched,
-                                                                       const std::vector<DriveMarks>& watchedMarks);
+                                                                       const std::vector<DriveMarks>& watchedMarks,
+                                                                       const std::vector<bool>& busy = {});
 
 class WatchedDrives final : public DriveLocator {
  public:
   // entries: the drop-down entry of each watched drive, by the watch's index.
   WatchedDrives(report::ReportSession& session, std::vector<int> entries);
 
-  std::size_t Count() const { return entries_.size(); }
+  std::size_t Count() const { return count_; }
   // Drive i's entry in the drop-down list; -1 when the last scan did not
   // find it.
-  int Entry(std::size_t i) const { return entries_[i]; }
+  int Entry(std::size_t i) const;
   // Drive i's entry text as last found.
-  const std::string& Text(std::size_t i) const { return texts_[i]; }
+  std::string Text(std::size_t i) const;
   // Drive i's record (its name and place) as last found.
-  const scsi::DiskDevices& Record(std::size_t i) const { return records_[i]; }
+  scsi::DiskDevices Record(std::size_t i) const;
 
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override;
+  std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>& reporting) override;
+  std::vector<std::optional<std::pair<int, int>>> Relocate() { return Relocate(std::vector<bool>(count_)); }
 
  private:
   report::ReportSession& session_;
+  std::size_t count_;
+  mutable std::mutex mutex_;  // guards what follows, which Relocate changes
   std::vector<int> entries_;
   std::vector<std::string> texts_;
   scsi::CdromDrives records_;

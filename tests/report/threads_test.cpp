@@ -3,23 +3,27 @@
 // ThreadSanitizer (label "threads").
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "watch/drive_answers.h"
 #include "report/report.h"
 #include "watch/watch.h"
+#include "scsi/aspi.h"
 #include "scsi/opcodes.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/recording_manager.h"
 #include "scsi/sim/simulated_manager.h"
 #include "scsi/srb.h"
+#include "support/sim_bus.h"
 
 namespace orvane::report {
 namespace {
@@ -64,6 +68,53 @@ TEST(InspectAtOnce, RecordingReplaysTheSame) {
   recorded.drives = session.InfoAtOnce(AllEntries(session));
   scsi::SimulatedManager replay(recorder.Recording());
   EXPECT_EQ(ToJson(RunReport(replay, replay)), ToJson(recorded));
+}
+
+// Three drives with a disc to scan, whose first read each waits until every
+// drive has begun to read: the scans end only if they run at the same time.
+class ReadsAtOnce final : public scsi::Wnaspi32 {
+ public:
+  explicit ReadsAtOnce(scsi::Wnaspi32& inner) : inner_(inner) {}
+  std::uint32_t GetASPI32SupportInfo() override { return inner_.GetASPI32SupportInfo(); }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    const auto& b = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+    if (b.SRB_Cmd == scsi::SC_EXEC_SCSI_CMD && b.CDBByte[0] == scsi::READ_10) {
+      std::unique_lock lock(mutex_);
+      if (reading_.insert(b.SRB_Target).second) changed_.notify_all();
+      // Only a guard against scans made one after the other.
+      if (!changed_.wait_for(lock, std::chrono::minutes(1), [&] { return reading_.size() == 3; })) apart = true;
+    }
+    return inner_.SendASPI32Command(srb);
+  }
+  std::atomic<bool> apart = false;
+
+ private:
+  scsi::Wnaspi32& inner_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<int> reading_;
+};
+
+TEST(InspectAtOnce, ScansEveryDriveAtTheSameTime) {
+  std::string devices;
+  for (int target = 1; target <= 3; ++target) {
+    if (!devices.empty()) devices += ",";
+    devices += R"({"target": )" + std::to_string(target) + R"(, "inquiry": {"data": ")" +
+               testing::InquiryHex(5, "ORVSIM", "CD-RW", "1.00") +
+               R"("}, "read_capacity": {"data": "00 00 01 ff 00 00 08 00"}, "sectors": {"count": 512}})";
+  }
+  const auto sim = testing::SimBus(R"({"adapters": [{"devices": [)" + devices + "]}]}");
+  ReadsAtOnce manager(*sim);
+  ReportSession session(manager, *sim);
+  session.StartUp();
+  session.EnableScan({});
+  const auto reports = session.InfoAtOnce(AllEntries(session));
+  EXPECT_FALSE(manager.apart);
+  ASSERT_EQ(reports.size(), 3u);
+  for (const DriveReport& report : reports) {
+    ASSERT_TRUE(report.scan) << report.scanNote;
+    EXPECT_EQ(report.scan->readable, 512u);
+  }
 }
 
 // Two drives that answer GET EVENT STATUS NOTIFICATION "no change, a disc
@@ -123,7 +174,7 @@ class SlowReport final : public WatchOutput, public DriveLocator {
   void Back(std::size_t) override {}
   void Busy(std::size_t) override {}
   void Unwatchable(std::size_t) override {}
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override { return {}; }
+  std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>&) override { return {}; }
 
   std::atomic<bool> heldNoOther = false;
   std::vector<std::size_t> reports;
@@ -144,6 +195,102 @@ TEST(WatchThreads, ASlowReportHoldsNoOtherDrive) {
   EXPECT_EQ(output.reports, std::vector<std::size_t>{0});
   EXPECT_EQ(watch.State(0), DriveState::Reported);
   EXPECT_EQ(watch.State(1), DriveState::Reported);
+}
+
+// Drive 0 is making a long report (its read scan), drive 1 has gone, so the
+// bus is scanned again every few passes, drive 2 is polled. The bus scan
+// does not wait for the report, does not ask the drive making it, and
+// drive 2 keeps its polls meanwhile: the report ends only once both were seen.
+class ScanDuringRescan final : public WatchOutput, public DriveLocator, public scsi::Wnaspi32 {
+ public:
+  explicit ScanDuringRescan(Clock& clock) : clock_(clock) {}
+  std::uint32_t GetASPI32SupportInfo() override { return 0x0103; }
+  std::uint32_t SendASPI32Command(void* srb) override {
+    auto& b = *static_cast<scsi::SRB_ExecSCSICmd*>(srb);
+    if (b.SRB_HaId == 1) {
+      b.SRB_Status = scsi::SS_NO_DEVICE;
+      return b.SRB_Status;
+    }
+    if (b.CDBByte[0] == scsi::GET_EVENT_STATUS_NOTIFICATION) {
+      const std::uint8_t answer[8] = {0, 6, 4, 0x10, 0, 2, 0, 0};
+      std::memcpy(b.SRB_BufPointer, answer, sizeof answer);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      ++sent_[b.SRB_HaId];
+    }
+    changed_.notify_all();
+    b.SRB_Status = scsi::SS_COMP;
+    return b.SRB_Status;
+  }
+  bool Report(std::size_t drive, bool) override {
+    if (drive != 0) return true;
+    std::unique_lock lock(mutex_);
+    inReport_ = true;
+    const auto seen = [&] { return rescanned_ && sent_[2] >= pollsAtRescan_ + 3; };
+    // Only a guard against a watch whose bus scan waits for the report.
+    scanKeptApart = changed_.wait_for(lock, std::chrono::minutes(1), seen);
+    clock_.stop = true;
+    return true;
+  }
+  std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>& reporting) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (inReport_ && !rescanned_) {
+        rescanned_ = true;
+        reportingAtRescan = reporting;
+        pollsAtRescan_ = sent_[2];
+      }
+    }
+    changed_.notify_all();
+    return {std::pair{0, 0}, std::nullopt, std::pair{2, 0}};
+  }
+  void Ejected(std::size_t) override {}
+  void Gone(std::size_t) override {}
+  void Back(std::size_t) override {}
+  void Busy(std::size_t) override {}
+  void Unwatchable(std::size_t) override {}
+
+  std::atomic<bool> scanKeptApart = false;
+  std::vector<bool> reportingAtRescan;
+
+ private:
+  Clock& clock_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int sent_[3] = {0, 0, 0};
+  bool inReport_ = false;
+  bool rescanned_ = false;  // while the report was under way
+  int pollsAtRescan_ = 0;
+};
+
+// A report's commands go where the last bus scan found the drive, and end
+// as for a drive that has gone where it found none.
+TEST(DriveRoutes, ACommandGoesWhereTheDriveIsNow) {
+  TwoDrives drives;
+  DriveRoutes routes({{0, 0}});
+  const auto route = routes.Route(0, drives);
+  const std::array<std::uint8_t, 6> testUnitReady{};
+  EXPECT_TRUE(scsi::ExecScsiRequest(*route, 0, 0, testUnitReady, 6, 0).Succeeded());
+  routes.WithoutCommands([&] { routes.Move(0, std::pair{1, 0}); });
+  EXPECT_TRUE(scsi::ExecScsiRequest(*route, 0, 0, testUnitReady, 6, 0).Succeeded());
+  EXPECT_EQ(drives.sent[0], 1);
+  EXPECT_EQ(drives.sent[1], 1);
+  routes.WithoutCommands([&] { routes.Move(0, std::nullopt); });
+  const auto gone = scsi::ExecScsiRequest(*route, 0, 0, testUnitReady, 6, 0);
+  EXPECT_EQ(gone.RequestBlock().SRB_Status, scsi::SS_NO_DEVICE);
+  EXPECT_EQ(drives.sent[0] + drives.sent[1], 2);
+}
+
+TEST(WatchThreads, ABusRescanNeverWaitsForAScan) {
+  Clock clock;
+  ScanDuringRescan bus(clock);
+  DriveRoutes routes({{0, 0}, {1, 0}, {2, 0}});
+  Watch watch(bus, clock, clock, bus, bus, {{0, 0, false}, {1, 0, true}, {2, 0, true}}, &routes);
+  watch.Run();
+  EXPECT_TRUE(bus.scanKeptApart);
+  EXPECT_EQ(bus.reportingAtRescan, (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(watch.State(0), DriveState::Reported);
 }
 
 }  // namespace

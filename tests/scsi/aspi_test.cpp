@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/range_error.h"
+#include "scsi/pending.h"
 #include "support/sim_bus.h"
 
 namespace orvane::scsi {
@@ -93,6 +95,40 @@ TEST(ExecScsiRequest, WaitsForACompletionFromAnotherThread) {
   const ScsiRequest failed = ExecScsiRequest(*sim, 0, 4, atip, 10, 28);
   EXPECT_FALSE(failed.Succeeded());
   EXPECT_EQ(failed.SenseKey(), 6);
+}
+
+// A block a manager keeps pending (an installed library, a drive that takes
+// 50 ms) is looked at on every pass, and between passes the wait gives the
+// core away: a few yields at first, then sleeps that grow to a millisecond
+// and stay there. Pass by pass through the pause it is given, the manager
+// completing the block at the 200th.
+TEST(WaitWhilePending, ReadsEveryPassAndSleepsUpToAMillisecond) {
+  using std::chrono::microseconds;
+  std::uint8_t status = SS_PENDING;
+  std::vector<microseconds> pauses;
+  const std::uint8_t final = WaitWhilePending(status, [&](unsigned pass) {
+    EXPECT_EQ(pass, pauses.size());
+    pauses.push_back(PendingPause(pass));
+    if (pauses.size() == 200) status = SS_COMP;
+  });
+  EXPECT_EQ(final, SS_COMP);
+  ASSERT_EQ(pauses.size(), 200u);
+  for (std::size_t i = 0; i < pauses.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(pauses[i], microseconds(1000));
+    EXPECT_EQ(pauses[i] == microseconds(0), i < kPendingSpinPasses);
+    EXPECT_GE(pauses[i], i > 0 ? pauses[i - 1] : microseconds(0));
+  }
+  EXPECT_EQ(pauses.back(), microseconds(1000));
+  // The spin is short: a waiter on a request that takes 50 ms sleeps for
+  // nearly all of it.
+  microseconds asleep{0};
+  unsigned pass = 0;
+  for (; asleep < microseconds(50000); ++pass) asleep += PendingPause(pass);
+  EXPECT_LT(pass, 150u);
+  // A status already final is returned without a pause.
+  status = SS_ERR;
+  EXPECT_EQ(WaitWhilePending(status, [](unsigned) { ADD_FAILURE(); }), SS_ERR);
 }
 
 TEST(ExecScsiRequest, SenseKeyIsTheLowFourBitsOrZeroWithoutSense) {

@@ -60,6 +60,13 @@ class FakeSysfs {
     if (!block.empty()) fs::create_directories(dir / "block" / block);
   }
 
+  // The block queue's limit of a device's block node, in KiB.
+  void SetMaxHwSectorsKb(const std::string& hctl, const std::string& block, const std::string& kb) {
+    const fs::path queue = root_ / "class" / "scsi_device" / hctl / "device" / "block" / block / "queue";
+    fs::create_directories(queue);
+    Write(queue / "max_hw_sectors_kb", kb + "\n");
+  }
+
   void RemoveDevice(const std::string& hctl) { fs::remove_all(root_ / "class" / "scsi_device" / hctl); }
 
  private:

@@ -175,7 +175,7 @@ class FakeOutput final : public WatchOutput, public DriveLocator {
   void Back(std::size_t i) override { said.push_back(std::to_string(i) + " back"); }
   void Busy(std::size_t i) override { said.push_back(std::to_string(i) + " busy"); }
   void Unwatchable(std::size_t i) override { said.push_back(std::to_string(i) + " unwatchable"); }
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override {
+  std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>&) override {
     ++relocations;
     if (!relocate) return {};
     auto places = relocate();
@@ -545,7 +545,7 @@ class ScriptedOutput final : public WatchOutput, public DriveLocator {
   void Back(std::size_t i) override { Say(i, "back"); }
   void Busy(std::size_t i) override { Say(i, "busy"); }
   void Unwatchable(std::size_t i) override { Say(i, "unwatchable"); }
-  std::vector<std::optional<std::pair<int, int>>> Relocate() override { return {}; }
+  std::vector<std::optional<std::pair<int, int>>> Relocate(const std::vector<bool>&) override { return {}; }
   std::vector<std::string> said;
 
  private:

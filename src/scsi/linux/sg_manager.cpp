@@ -239,6 +239,29 @@ std::uint32_t SgManager::GetASPI32SupportInfo() {
 
 std::uint32_t SgManager::SendASPI32Command(void* srb) { return DispatchBlock(srb, *this); }
 
+std::uint32_t SgManager::MaxTransfer(const Adapter& adapter) const {
+  std::vector<Address> drives;
+  {
+    std::shared_lock lock(table_);
+    for (const auto& hctl : devices_)
+      if (hctl[0] == adapter.host && hctl[1] == adapter.channel)
+        drives.push_back({adapter.host, adapter.channel, static_cast<int>(hctl[2]), static_cast<int>(hctl[3])});
+  }
+  std::uint32_t most = 0;
+  for (const Address& a : drives) {
+    const std::string deviceDir = DeviceEntry(a) + "/device";
+    const auto sr = NodeName(deviceDir + "/block", "sr");
+    if (!sr) continue;
+    // The block queue's limit, in KiB: what one SG_IO to the drive may move
+    // through its host (a USB bridge may carry 32 KiB, or less).
+    const auto kb = ParseNumber(ReadLine(deviceDir + "/block/" + *sr + "/queue/max_hw_sectors_kb").value_or(""));
+    if (!kb || *kb <= 0) continue;
+    const auto bytes = static_cast<std::uint32_t>(std::min<long>(*kb, kMaxManagerTransfer / 1024) * 1024);
+    most = most == 0 ? bytes : std::min(most, bytes);
+  }
+  return most;
+}
+
 void SgManager::HaInquiry(SRB_HAInquiry& b) {
   const auto adapter = FindAdapter(b.SRB_HaId);
   std::size_t count = 0;
@@ -246,9 +269,11 @@ void SgManager::HaInquiry(SRB_HAInquiry& b) {
     std::shared_lock lock(table_);
     count = adapters_.size();
   }
-  // The adapter is named by its driver.
+  // The adapter is named by its driver; it carries what the least of its
+  // drives' queues takes.
   CompleteHaInquiry(b, count, "ORVANE SG_IO",
-                    adapter ? std::optional<AdapterAnswer>({adapter->scsiId, adapter->procName}) : std::nullopt);
+                    adapter ? std::optional<AdapterAnswer>({adapter->scsiId, adapter->procName, MaxTransfer(*adapter)})
+                            : std::nullopt);
 }
 
 void SgManager::GetDevType(SRB_GDEVBlock& b) {

@@ -76,6 +76,8 @@ void SptiManager::AddDrive(char letter) {
   const bool placed = system_.GetAddress(handle, address) == kSptiErrorSuccess;
   // Without the port's list the drive is the only device known of its bus.
   if (placed && system_.GetInquiryData(handle, buses) != kSptiErrorSuccess) buses.clear();
+  std::uint32_t maxTransfer = 0;
+  if (placed && system_.MaxTransfer(handle, maxTransfer) != kSptiErrorSuccess) maxTransfer = 0;
   system_.Close(handle);
   // A drive that does not tell where it sits has no adapter to be listed on.
   if (!placed) return;
@@ -90,7 +92,11 @@ void SptiManager::AddDrive(char letter) {
     return *adapters_.insert(at, Adapter{port, path, kDefaultScsiId});
   };
 
-  addAdapter(address.port, address.path);
+  // The adapter inquiry is per adapter, the limit per drive: the adapter
+  // carries what the least of its drives takes.
+  Adapter& adapter = addAdapter(address.port, address.path);
+  if (maxTransfer != 0)
+    adapter.maxTransfer = adapter.maxTransfer == 0 ? maxTransfer : std::min(adapter.maxTransfer, maxTransfer);
   for (const SptiBus& bus : buses) {
     addAdapter(address.port, bus.path).scsiId = bus.initiatorId;
     for (const SptiBusDevice& found : bus.devices) {
@@ -175,7 +181,7 @@ void SptiManager::HaInquiry(SRB_HAInquiry& b) {
   }
   // "Port 1 Path 0": where Windows places the bus.
   const std::string identifier = "Port " + std::to_string(adapter->port) + " Path " + std::to_string(adapter->path);
-  CompleteHaInquiry(b, adapters_.size(), "ORVANE SPTI", AdapterAnswer{adapter->scsiId, identifier});
+  CompleteHaInquiry(b, adapters_.size(), "ORVANE SPTI", AdapterAnswer{adapter->scsiId, identifier, adapter->maxTransfer});
 }
 
 void SptiManager::GetDevType(SRB_GDEVBlock& b) {

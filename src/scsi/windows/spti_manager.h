@@ -116,6 +116,9 @@ class SptiSystem {
   // Every path of the drive's port with the devices found on it.
   virtual std::uint32_t GetInquiryData(SptiHandle handle, std::vector<SptiBus>& buses) = 0;
   virtual std::uint32_t PassThrough(SptiHandle handle, SptiPassThrough& request) = 0;
+  // IOCTL_STORAGE_QUERY_PROPERTY, StorageAdapterProperty: the adapter's
+  // MaximumTransferLength, the most one command through it may move.
+  virtual std::uint32_t MaxTransfer(SptiHandle handle, std::uint32_t& bytes) = 0;
   virtual void Close(SptiHandle handle) = 0;
 };
 
@@ -149,6 +152,8 @@ class SptiManager final : public Wnaspi32, private BlockHandlers {
     std::uint8_t port = 0;
     std::uint8_t path = 0;
     std::uint8_t scsiId = 7;
+    // The smallest MaximumTransferLength its drives' handles gave; 0: none.
+    std::uint32_t maxTransfer = 0;
   };
   // "port P path B target T lun 0" of the drive at an adapter and target,
   // by the last scan's adapter table; empty where the table has no adapter.

@@ -2,6 +2,7 @@
 // DeviceIoControl with the port driver's SCSI requests, CloseHandle.
 #include <windows.h>
 #include <ntddscsi.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -93,6 +94,21 @@ class WindowsSptiSystem final : public SptiSystem {
       const DWORD error = GetLastError();
       if ((error != ERROR_INSUFFICIENT_BUFFER && error != ERROR_MORE_DATA) || size >= 1024 * 1024) return error;
     }
+  }
+
+  std::uint32_t MaxTransfer(SptiHandle handle, std::uint32_t& bytes) override {
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageAdapterProperty;
+    query.QueryType = PropertyStandardQuery;
+    STORAGE_ADAPTER_DESCRIPTOR descriptor{};
+    DWORD returned = 0;
+    if (!DeviceIoControl(AsHandle(handle), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &descriptor,
+                         sizeof descriptor, &returned, nullptr))
+      return GetLastError();
+    // A descriptor too short to hold the field tells nothing.
+    const DWORD end = offsetof(STORAGE_ADAPTER_DESCRIPTOR, MaximumTransferLength) + sizeof(DWORD);
+    bytes = returned >= end && descriptor.Size >= end ? descriptor.MaximumTransferLength : 0;
+    return ERROR_SUCCESS;
   }
 
   std::uint32_t PassThrough(SptiHandle handle, SptiPassThrough& request) override {

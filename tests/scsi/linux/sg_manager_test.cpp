@@ -174,6 +174,36 @@ TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
   EXPECT_EQ(empty.HA_Identifier[0], 0);
 }
 
+// The adapter carries what the least of its drives' block queues takes
+// (max_hw_sectors_kb), at most 64 KiB; 64 KiB where no drive tells.
+TEST_F(SgManagerBus, TheAdapterCarriesWhatItsDrivesQueuesTake) {
+  sysfs.AddHost(0, "ahci");
+  sysfs.AddDevice("0:0:0:0", 5, "sg0", "sr0");
+  sysfs.SetMaxHwSectorsKb("0:0:0:0", "sr0", "32767");
+  sysfs.AddDevice("0:0:1:0", 5, "sg1", "sr1");
+  sysfs.SetMaxHwSectorsKb("0:0:1:0", "sr1", "32");  // a bridge's 32 KiB
+  sysfs.AddHost(1, "usb-storage");
+  sysfs.AddDevice("1:0:0:0", 5, "sg2", "sr2");
+  sysfs.SetMaxHwSectorsKb("1:0:0:0", "sr2", "120");
+  sysfs.AddHost(2, "odd");
+  sysfs.AddDevice("2:0:0:0", 5, "sg3", "sr3");  // no queue to read
+  sysfs.AddDevice("2:0:1:0", 5, "sg4", "sr4");
+  sysfs.SetMaxHwSectorsKb("2:0:1:0", "sr4", "nonsense");
+  sysfs.AddHost(3, "tiny");
+  sysfs.AddDevice("3:0:0:0", 5, "sg5", "sr5");
+  sysfs.SetMaxHwSectorsKb("3:0:0:0", "sr5", "1");
+  auto sg = Make();
+  sg->GetASPI32SupportInfo();
+  const auto most = [&](int ha) {
+    const SRB_HAInquiry b = HaInquiry(*sg, ha);
+    return b.HA_Unique[4] | b.HA_Unique[5] << 8 | b.HA_Unique[6] << 16 | b.HA_Unique[7] << 24;
+  };
+  EXPECT_EQ(most(0), 32 * 1024);
+  EXPECT_EQ(most(1), 64 * 1024);
+  EXPECT_EQ(most(2), 64 * 1024);
+  EXPECT_EQ(most(3), 1024);
+}
+
 TEST_F(SgManagerBus, NoScsiHostsIsAUsableManagerWithNoAdapters) {
   auto sg = Make();
   EXPECT_EQ(sg->GetASPI32SupportInfo(), static_cast<std::uint32_t>(SS_COMP) << 8);

@@ -45,6 +45,7 @@ class FakeSpti final : public SptiSystem {
     SptiAddress address;
     std::uint32_t inquiryError = 0;
     std::vector<SptiBus> buses;
+    std::uint32_t maxTransfer = 0;  // MaximumTransferLength; 0: the query fails
   };
 
   // A CD-ROM drive at an address, with the port's list of its buses.
@@ -105,6 +106,12 @@ class FakeSpti final : public SptiSystem {
     Answer a = std::move(answers.front());
     answers.pop_front();
     return a(request);
+  }
+  std::uint32_t MaxTransfer(SptiHandle handle, std::uint32_t& bytes) override {
+    const Drive& d = drives.at(static_cast<char>(handle));
+    if (d.maxTransfer == 0) return 1;  // ERROR_INVALID_FUNCTION
+    bytes = d.maxTransfer;
+    return 0;
   }
   void Close(SptiHandle) override { --openHandles; }
 };
@@ -201,6 +208,26 @@ TEST_F(SptiManagerBus, TwoDrivesOfOnePortShareItsAdaptersAndTheTableIsReadAtEver
   EXPECT_TRUE(ExecScsiRequest(manager, 1, 0, cdb, 10, 8).Succeeded());
   EXPECT_TRUE(ExecScsiRequest(manager, 0, 0, cdb, 10, 8).Succeeded());
   EXPECT_THAT(system.requestDrives, ElementsAre('E', 'D'));
+}
+
+// The adapter's MaximumTransferLength, the least of its drives', goes into
+// HA_Unique bytes 4-7, at most 64 KiB; 64 KiB where no drive tells.
+TEST_F(SptiManagerBus, TheAdapterCarriesWhatItsDrivesTake) {
+  system.drives['D'] = FakeSpti::At({0, 0, 0, 0});
+  system.drives['D'].maxTransfer = 128 * 1024;
+  system.drives['E'] = FakeSpti::At({0, 0, 1, 0});
+  system.drives['E'].maxTransfer = 32 * 1024;  // a bridge's
+  system.drives['F'] = FakeSpti::At({1, 0, 0, 0});
+  system.drives['F'].maxTransfer = 1024 * 1024;
+  system.drives['G'] = FakeSpti::At({2, 0, 0, 0});  // the query fails
+  ASSERT_EQ(manager.GetASPI32SupportInfo() & 0xFF, 3u);
+  const auto most = [&](int ha) {
+    const SRB_HAInquiry b = HaInquiry(manager, ha);
+    return b.HA_Unique[4] | b.HA_Unique[5] << 8 | b.HA_Unique[6] << 16 | b.HA_Unique[7] << 24;
+  };
+  EXPECT_EQ(most(0), 32 * 1024);
+  EXPECT_EQ(most(1), 64 * 1024);
+  EXPECT_EQ(most(2), 64 * 1024);
 }
 
 // --drive names a drive by its letter, written as Windows users write it.
