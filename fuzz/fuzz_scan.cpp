@@ -128,13 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checker.sectors = sectorsMode ? count : std::uint64_t{1} << 33;
   scan::ScanOptions options;
   options.all = all;
+  options.pause = [](std::chrono::milliseconds) {};  // a host error is asked again at once
   unsigned checks = 0;
   // A capacity from the input may run to billions of sectors: the scan is
   // ended after 5000 reads at most.
   options.stopRequested = [&] { return ++checks > (stopAfter != 0 ? stopAfter : 5000u); };
   scan::ScanOutcome outcome;
   try {
-    outcome = scan::ScanDisc(checker, 0, 0, options);
+    outcome = scan::ScanDisc(checker, 0, 0, nullptr, options);
   } catch (const std::exception& e) {
     Violated("the scan threw", e.what());
   }

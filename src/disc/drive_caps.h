@@ -67,6 +67,7 @@ struct CapabilitiesPage {
   std::optional<unsigned> maxReadKbps;  // bytes 8-9
   std::optional<unsigned> bufferKb;     // bytes 12-13
   std::vector<unsigned> writeSpeedsKbps;  // descriptors from byte 32, when the page length is at least 1Ch
+  bool c2Pointers = false;                // byte 5 bit 4: READ CD returns C2 error pointers
   bool operator==(const CapabilitiesPage&) const = default;
 };
 // nullopt when the answer holds no page 2Ah with any of these fields.
@@ -96,6 +97,10 @@ struct DriveCapabilities {
 // The values derived from a feature list and a page; nullopt when both are
 // empty.
 std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::optional<CapabilitiesPage> page);
+
+// Whether the drive returns C2 error pointers with READ CD: feature 001Eh
+// (CD Read) byte 4 bit 1, or page 2Ah byte 5 bit 4.
+bool ReturnsC2Pointers(const DriveCapabilities& caps);
 
 // Names of the feature fields.
 std::string InterfaceName(std::uint32_t standard);

@@ -74,10 +74,11 @@ void ReportSession::ScanAfterInfo(DriveReport& drive) {
   scan::ScanOptions options;
   options.all = scan_->all;
   options.stopRequested = scan_->stopRequested;
+  options.c2Pointers = drive.drive && disc::ReturnsC2Pointers(*drive.drive);
   if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
   try {
     scan::ScanOutcome outcome =
-        scan::ScanDisc(scan_->reader ? *scan_->reader : program_.aspi, drive.hostAdapter, drive.targetId, options);
+        scan::ScanDisc(scan_->reader ? *scan_->reader : program_.aspi, drive.hostAdapter, drive.targetId, nullptr, options);
     drive.scan = std::move(outcome.result);
     drive.scanNote = std::move(outcome.whyNot);
   } catch (const std::exception& e) {

@@ -228,10 +228,11 @@ TEST(DecodeCapabilitiesPage, ReadsTheFieldsThePageHolds) {
     Page page;
   };
   const Case cases[] = {
-      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}}},
+      // QEMU's SCSI drive says it returns C2 error pointers (byte 5 bit 4).
+      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}, true}},
       {"QEMU ATAPI", testing::QemuAtapiCapabilities(), CapabilitiesPage{704, 512, {}}},
       {"an old drive's 0Eh page", testing::PioneerDrUa124xCapabilities(), CapabilitiesPage{706, 128, {}}},
-      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}}},
+      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}, true}},
       {"the PS bit set", savable, CapabilitiesPage{704, 512, {}}},
       {"another page", otherPage, std::nullopt},
       {"the buffer size not sent", cutBeforeBuffer, CapabilitiesPage{704, std::nullopt, {}}},

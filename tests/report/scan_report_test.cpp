@@ -123,7 +123,7 @@ TEST(ScanSession, RecordedAndReplayed) {
   scsi::SimulatedManager sim(scsi::ParseBusDescription(Tower(), "tower.json"));
   scsi::RecordingManager recorder(sim, sim);
   recorder.GetASPI32SupportInfo();  // as start-up asks first
-  const auto scanned = scan::ScanDisc(recorder, 0, 1, {});
+  const auto scanned = scan::ScanDisc(recorder, 0, 1, nullptr, {});
   ASSERT_TRUE(scanned.result);
   const auto recording = scsi::ParseBusDescription(scsi::BusDescriptionJson(recorder.Recording()), "rec.json");
   ASSERT_EQ(recording.adapters.size(), 1u);
@@ -135,7 +135,7 @@ TEST(ScanSession, RecordedAndReplayed) {
   EXPECT_EQ(device.sectors->unreadable[0].first, 500u);
   for (const auto& [cdb, replies] : device.commands) EXPECT_NE(cdb[0], 0x28);
   scsi::SimulatedManager replay(recording);
-  const auto again = scan::ScanDisc(replay, 0, 1, {});
+  const auto again = scan::ScanDisc(replay, 0, 1, nullptr, {});
   ASSERT_TRUE(again.result);
   EXPECT_EQ(again.result->unreadable, scanned.result->unreadable);
   EXPECT_EQ(again.result->skipped, scanned.result->skipped);
@@ -179,7 +179,7 @@ TEST(ScanProgress, RedrawnAtMostOnceAnInterval) {
   std::string written;
   std::chrono::nanoseconds now{0};
   ScanProgressLine line([&](std::string_view t) { written += t; }, [&] { return now; }, std::chrono::milliseconds(250));
-  scan::Progress p{0, 1000, 0, 0, std::chrono::nanoseconds(0), 153.6};
+  scan::Progress p{0, 1000, 0, 0, std::chrono::nanoseconds(0), 153.6, {}, 0};
   line.Update(1, 0, p);
   const std::string first = "\rScan [1:0]  0%  LBA 0  0.0x  0 unreadable  -- left";
   EXPECT_EQ(written, first);
