@@ -12,6 +12,8 @@
 #include "scan/read_path.h"
 #include "scan/scan.h"
 #include "scan/scan_output.h"
+#include "scan/scan_plot.h"
+#include "scan/scan_progress.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/simulated_manager.h"
 
@@ -201,6 +203,24 @@ TEST(ScanLayoutZones, TheGapBetweenSessionsHasNoSpeed) {
   EXPECT_FALSE(json["zones"][99]["kbps"].is_null());
   EXPECT_EQ(json["tracks"].size(), 2u);
   EXPECT_EQ(json["protected"], 0);
+  // The picture: each track's start marked, the speed curve broken over the
+  // gap, the band of read sectors under each session alone.
+  const std::string svg = ScanPlotSvg(*outcome.result, "CD-R", "drive");
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = svg.find(what); at != std::string::npos; at = svg.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("stroke-dasharray"), 2u);
+  EXPECT_EQ(count("<polyline"), 2u);
+  EXPECT_EQ(count(R"(fill="#e8f3e8")"), 3u);  // two sessions and the legend
+  // The progress line: the share of the tracks' sectors, and the track.
+  Progress p;
+  p.lba = 12400;
+  p.sectors = 2000;
+  p.done = 1000;
+  p.track = 2;
+  EXPECT_EQ(ScanProgressText(0, 1, p), "Scan [0:1]  50%  track 2  LBA 12,400  0.0x  0 unreadable  0s left");
 }
 
 // A source that answers each sector as a rule says, counting its reads.
