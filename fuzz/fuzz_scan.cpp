@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scsi::SimDevice device;
   device.target = 0;
   std::set<std::uint32_t> bad;
+  bool anyRecovered = false;
   std::uint32_t count = 0;
   std::optional<disc::DiscLayout> layout;
   bool c2 = false;
@@ -174,7 +175,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (last >= count) break;
       disc.unreadable.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last),
                                  in.Bytes(in.Byte() % 24)});
-      for (std::uint64_t lba = first; lba <= last; ++lba) bad.insert(static_cast<std::uint32_t>(lba));
+      // RECOVERED ERROR: the drive read them after all.
+      // RECOVERED ERROR: the drive read them after all, and the whole read
+      // that met them, whatever sectors after them it holds.
+      const bool recovered = scsi::DecodeSense(disc.unreadable.back().sense).key == 0x1;
+      anyRecovered = anyRecovered || recovered;
+      for (std::uint64_t lba = first; lba <= last && !recovered; ++lba) bad.insert(static_cast<std::uint32_t>(lba));
       at = last + 1;
     }
     const std::uint32_t carried = scan::ScanTransfer(maxTransfer == 0 ? std::nullopt : std::optional(maxTransfer));
@@ -234,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t lba : found)
       if (!bad.contains(lba)) Violated("a readable sector called unreadable", std::to_string(lba));
     // (A drive whose adapter carries no audio sector leaves audio tracks out, with a note.)
-    if (all && !r.stoppedAt && r.notes.empty()) {
+    if (all && !r.stoppedAt && r.notes.empty() && !anyRecovered) {
       for (const auto& o : r.runOutRanges)
         for (std::uint64_t lba = o.first; lba <= o.last; ++lba) found.insert(static_cast<std::uint32_t>(lba));
       // Those refused for copy protection are counted, not listed.
