@@ -184,7 +184,12 @@ class Scanner {
   }
 
  private:
-  static std::uint64_t Span(const std::vector<PlannedTrack>& plan) { return plan.empty() ? 0 : plan.back().last + 1; }
+  // LBA 0 to the last sector of any track (the last track's, in a layout in order).
+  static std::uint64_t Span(const std::vector<PlannedTrack>& plan) {
+    std::uint64_t span = 0;
+    for (const PlannedTrack& t : plan) span = std::max(span, t.last + 1);
+    return span;
+  }
 
   // One read, timed, and asked again after a pause while the host fails it.
   ReadAnswer Read(Command command, std::uint64_t lba, std::uint32_t count) {
