@@ -36,7 +36,7 @@ void BM_Bookkeeping(benchmark::State& state) {
   const auto badEvery = static_cast<std::uint32_t>(state.range(0));
   for (auto _ : state) {
     Instant source(badEvery);
-    const scan::ScanResult r = scan::ScanSectors(source, kSectors, {});
+    const scan::ScanResult r = scan::ScanSectors(source, disc::CapacityLayout(kSectors - 1), {});
     benchmark::DoNotOptimize(r.readable);
   }
   state.counters["sectors/s"] = benchmark::Counter(static_cast<double>(kSectors), benchmark::Counter::kIsIterationInvariantRate);
@@ -54,7 +54,7 @@ void BM_ProgressLine(benchmark::State& state) {
                                   });
     scan::ScanOptions options;
     options.progress = [&](const scan::Progress& p) { line.Update(1, 0, p); };
-    const scan::ScanResult r = scan::ScanSectors(source, kSectors, options);
+    const scan::ScanResult r = scan::ScanSectors(source, disc::CapacityLayout(kSectors - 1), options);
     line.Clear();
     benchmark::DoNotOptimize(terminal.size());
   }
@@ -72,7 +72,7 @@ void BM_SimulatedBus(benchmark::State& state) {
   scsi::SimulatedManager sim(bus);
   sim.RecordSent(false);
   for (auto _ : state) {
-    const scan::ScanOutcome outcome = scan::ScanDisc(sim, 0, 0, {});
+    const scan::ScanOutcome outcome = scan::ScanDisc(sim, 0, 0, nullptr, {});
     benchmark::DoNotOptimize(outcome.result->readable);
   }
   state.counters["MB/s"] = benchmark::Counter(kSectors * 2048.0 / 1e6, benchmark::Counter::kIsIterationInvariantRate);

@@ -228,8 +228,16 @@ std::optional<CapabilitiesPage> DecodeCapabilitiesPage(std::span<const std::uint
       out.writeSpeedsKbps.push_back(*speed);
     }
   }
+  out.c2Pointers = page + 5 < limit && (a[page + 5] & 0x10) != 0;
   if (!out.loadingMechanism && !out.maxReadKbps && !out.bufferKb && out.writeSpeedsKbps.empty()) return std::nullopt;
   return out;
+}
+
+bool ReturnsC2Pointers(const DriveCapabilities& caps) {
+  constexpr unsigned kCdRead = 0x001E;
+  for (const Feature& f : caps.features)
+    if (f.code == kCdRead && f.bytes.size() > 4 && (f.bytes[4] & 0x02) != 0) return true;
+  return caps.page && caps.page->c2Pointers;
 }
 
 std::string InterfaceName(std::uint32_t standard) {

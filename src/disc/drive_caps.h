@@ -72,6 +72,7 @@ struct CapabilitiesPage {
   // holds: none unless the page length is at least 1Eh (it reaches the count).
   std::vector<unsigned> writeSpeedsKbps;
   std::optional<unsigned> loadingMechanism;  // byte 6 bits 7-5
+  bool c2Pointers = false;                   // byte 5 bit 4: READ CD returns C2 error pointers
   bool operator==(const CapabilitiesPage&) const = default;
 };
 // nullopt when the answer holds no page 2Ah with any of these fields.
@@ -103,6 +104,10 @@ struct DriveCapabilities {
 // (0003h), and from the page where the features give none: old drives
 // answer the page alone.
 std::optional<DriveCapabilities> Derive(std::vector<Feature> features, std::optional<CapabilitiesPage> page);
+
+// Whether the drive returns C2 error pointers with READ CD: feature 001Eh
+// (CD Read) byte 4 bit 1, or page 2Ah byte 5 bit 4.
+bool ReturnsC2Pointers(const DriveCapabilities& caps);
 
 // Names of the feature fields.
 std::string InterfaceName(std::uint32_t standard);

@@ -86,10 +86,11 @@ void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
   scan::ScanOptions options;
   options.all = scan_->all;
   options.stopRequested = scan_->stopRequested;
+  options.c2Pointers = drive.drive && disc::ReturnsC2Pointers(*drive.drive);
   if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
   try {
     scan::ScanOutcome outcome =
-        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, options);
+        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, nullptr, options);
     drive.scan = std::move(outcome.result);
     drive.scanNote = std::move(outcome.whyNot);
   } catch (const std::exception& e) {

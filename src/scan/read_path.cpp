@@ -1,6 +1,7 @@
 #include "scan/read_path.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "common/range_error.h"
@@ -8,6 +9,31 @@
 #include "scsi/scsi_codes.h"
 
 namespace orvane::scan {
+
+namespace {
+
+// Target statuses besides GOOD and CHECK CONDITION that a read may end with.
+constexpr std::uint8_t kStatusBusy = 0x08;
+constexpr std::uint8_t kStatusReservationConflict = 0x18;
+constexpr std::uint8_t kSenseRecoveredError = 0x1;
+
+// What CHECK CONDITION with this sense makes of a read.
+ReadAnswer FromSense(const ReadSense& sense) {
+  ReadAnswer answer{ReadAnswer::Kind::Failed, sense};
+  // Sense data that says nothing: the host lost it.
+  if (sense == ReadSense{}) answer.kind = ReadAnswer::Kind::HostError;
+  // RECOVERED ERROR: the data came.
+  if (sense.key == kSenseRecoveredError) answer.kind = ReadAnswer::Kind::Read;
+  // NOT READY, medium not present; UNIT ATTENTION: not this disc any more.
+  if ((sense.key == scsi::kSenseNotReady && sense.asc == scsi::kAscNoMedium) || sense.key == scsi::kSenseUnitAttention)
+    answer.kind = ReadAnswer::Kind::DiscGone;
+  // The command itself refused: no sector's doing.
+  if (sense.key == scsi::kSenseIllegalRequest && (sense.asc == 0x20 || sense.asc == 0x24 || sense.asc == 0x25))
+    answer.kind = ReadAnswer::Kind::CommandRefused;
+  return answer;
+}
+
+}  // namespace
 
 std::optional<std::uint32_t> AdapterMaxTransfer(scsi::Wnaspi32& aspi, int hostAdapter) {
   scsi::SRB_HAInquiry inquiry{};
@@ -51,38 +77,85 @@ ManagerSectorSource::ManagerSectorSource(scsi::Wnaspi32& aspi, int hostAdapter, 
 
 ReadAnswer ManagerSectorSource::Read(std::uint32_t lba, std::uint32_t count) {
   count = std::clamp<std::uint32_t>(count, 1, MaxSectors());
+  const auto cdb = Read10Cdb(lba, static_cast<std::uint16_t>(count));
+  return Send(cdb, count * kSectorBytes);
+}
+
+ReadAnswer ManagerSectorSource::ReadCd(std::uint32_t lba, std::uint32_t count, CdSectorType type, bool c2) {
+  const std::uint32_t most = MaxCdSectors(c2);
+  if (most == 0) return {ReadAnswer::Kind::CommandRefused, {0x05, 0x20, 0x00}};
+  count = std::clamp<std::uint32_t>(count, 1, most);
+  const std::uint32_t bytes = count * (kCdSectorBytes + (c2 ? kC2PointerBytes : 0));
+  // What the drive does not send reads as no C2 error.
+  if (c2) std::memset(buffer_.get(), 0, bytes);
+  ReadAnswer answer = Send(ReadCdCdb(lba, count, type, c2), bytes);
+  if (c2 && answer.kind == ReadAnswer::Kind::Read) CountC2(buffer_.get(), count, answer);
+  return answer;
+}
+
+ReadAnswer ManagerSectorSource::Send(std::span<const std::uint8_t> cdb, std::uint32_t bytes) {
   scsi::SRB_ExecSCSICmd& b = *block_;
   std::memset(&b, 0, sizeof b);
   b.SRB_Cmd = scsi::SC_EXEC_SCSI_CMD;
   b.SRB_Flags = scsi::SRB_DIR_IN;
   b.SRB_HaId = hostAdapter_;
   b.SRB_Target = targetId_;
-  b.SRB_BufLen = count * kSectorBytes;
+  b.SRB_BufLen = bytes;
   b.SRB_BufPointer = buffer_.get();
   b.SRB_SenseLen = scsi::SENSE_LEN;
-  const auto cdb = Read10Cdb(lba, static_cast<std::uint16_t>(count));
   b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
   std::copy(cdb.begin(), cdb.end(), b.CDBByte);
-
   scsi::SendAndWait(aspi_, b);
-  ReadAnswer answer;
-  switch (b.SRB_Status) {
-    case scsi::SS_COMP: return answer;
-    case scsi::SS_INVALID_HA:
-    case scsi::SS_NO_DEVICE: answer.kind = ReadAnswer::Kind::DriveGone; return answer;
-    default: break;
+  return ClassifyRead(b);
+}
+
+std::array<std::uint8_t, 12> ReadCdCdb(std::uint32_t lba, std::uint32_t sectors, CdSectorType type, bool c2) {
+  return {0xBE,
+          static_cast<std::uint8_t>(type == CdSectorType::Audio ? 1 << 2 : 0),
+          static_cast<std::uint8_t>(lba >> 24),
+          static_cast<std::uint8_t>(lba >> 16),
+          static_cast<std::uint8_t>(lba >> 8),
+          static_cast<std::uint8_t>(lba),
+          static_cast<std::uint8_t>(sectors >> 16),
+          static_cast<std::uint8_t>(sectors >> 8),
+          static_cast<std::uint8_t>(sectors),
+          static_cast<std::uint8_t>(c2 ? 0x12 : 0x10),
+          0x00,
+          0x00};
+}
+
+void CountC2(const std::uint8_t* data, std::uint32_t sectors, ReadAnswer& answer) {
+  for (std::uint32_t i = 0; i < sectors; ++i) {
+    const std::uint8_t* pointers = data + std::size_t{i} * (kCdSectorBytes + kC2PointerBytes) + kCdSectorBytes;
+    unsigned bits = 0;
+    for (std::uint32_t k = 0; k < kC2PointerBytes; ++k) bits += static_cast<unsigned>(std::popcount(pointers[k]));
+    answer.c2Bits += bits;
+    answer.c2Sectors += bits > 0 ? 1 : 0;
   }
-  answer.kind = ReadAnswer::Kind::Failed;
-  answer.sense = FailureSense(b);
-  // NOT READY, medium not present; UNIT ATTENTION: not this disc any more.
-  if ((answer.sense.key == scsi::kSenseNotReady && answer.sense.asc == scsi::kAscNoMedium) ||
-      answer.sense.key == scsi::kSenseUnitAttention)
-    answer.kind = ReadAnswer::Kind::DiscGone;
-  // The command itself refused: no sector's doing.
-  if (answer.sense.key == scsi::kSenseIllegalRequest &&
-      (answer.sense.asc == 0x20 || answer.sense.asc == 0x24 || answer.sense.asc == 0x25))
-    answer.kind = ReadAnswer::Kind::CommandRefused;
-  return answer;
+}
+
+ReadAnswer ClassifyRead(const scsi::SRB_ExecSCSICmd& b) {
+  switch (b.SRB_Status) {
+    case scsi::SS_COMP: return {};
+    case scsi::SS_INVALID_HA:
+    case scsi::SS_NO_DEVICE: return {ReadAnswer::Kind::DriveGone, {}};
+    case scsi::SS_ERR: break;
+    default: return {ReadAnswer::Kind::HostError, {}};  // aborted, or a status no manager should give
+  }
+  const std::uint8_t target = b.SRB_TargStat & scsi::kStatusMask;
+  if (target == scsi::STATUS_CHKCOND) return FromSense(FailureSense(b));
+  if (target == kStatusBusy || target == kStatusReservationConflict) return {ReadAnswer::Kind::DriveBusy, {}};
+  switch (b.SRB_HaStat) {
+    // The command ran out of time on the drive: it failed on the sector.
+    case scsi::HASTAT_COMMAND_TIMEOUT: return {ReadAnswer::Kind::Failed, {}};
+    case scsi::HASTAT_SEL_TO: return {ReadAnswer::Kind::DriveLost, {}};
+    // Never taken up: another program holds the drive.
+    case scsi::HASTAT_TIMEOUT: return {ReadAnswer::Kind::DriveBusy, {}};
+    case scsi::HASTAT_OK: break;
+    default: return {ReadAnswer::Kind::HostError, {}};
+  }
+  // No status and no sense: the command never reached the drive.
+  return {target == 0 ? ReadAnswer::Kind::DriveLost : ReadAnswer::Kind::HostError, {}};
 }
 
 }  // namespace orvane::scan

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "scan/scan.h"
 #include "scsi/srb.h"
@@ -30,6 +31,20 @@ std::uint32_t ScanTransfer(std::optional<std::uint32_t> adapterMax);
 // READ(10): 28 00 LBA LBA LBA LBA 00 NN NN 00.
 std::array<std::uint8_t, 10> Read10Cdb(std::uint32_t lba, std::uint16_t sectors);
 
+// The bytes READ CD returns of one sector at most: 2352, and its 294 bytes
+// of C2 error pointers when asked.
+inline constexpr std::uint32_t kCdSectorBytes = 2352;
+inline constexpr std::uint32_t kC2PointerBytes = 294;
+
+// READ CD: BE TT LBA LBA LBA LBA NN NN NN FF 00 00, TT the expected sector
+// type in bits 4-2 (1 CD-DA, 0 any), FF 10h (user data) or 12h (user data
+// and C2 error pointers).
+std::array<std::uint8_t, 12> ReadCdCdb(std::uint32_t lba, std::uint32_t sectors, CdSectorType type, bool c2);
+
+// The C2 pointers of `sectors` sectors of 2352 + 294 bytes each in `data`:
+// the sectors with any bit set and the bits.
+void CountC2(const std::uint8_t* data, std::uint32_t sectors, ReadAnswer& answer);
+
 // Reads sectors of one drive through the manager: one request block and one
 // buffer of `transfer` bytes, used for every read of the scan.
 class ManagerSectorSource final : public SectorSource {
@@ -37,6 +52,8 @@ class ManagerSectorSource final : public SectorSource {
   ManagerSectorSource(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, std::uint32_t transfer);
   std::uint32_t MaxSectors() const override { return transfer_ / kSectorBytes; }
   ReadAnswer Read(std::uint32_t lba, std::uint32_t count) override;
+  std::uint32_t MaxCdSectors(bool c2) const override { return transfer_ / (kCdSectorBytes + (c2 ? kC2PointerBytes : 0)); }
+  ReadAnswer ReadCd(std::uint32_t lba, std::uint32_t count, CdSectorType type, bool c2) override;
 
  private:
   scsi::Wnaspi32& aspi_;
@@ -45,6 +62,8 @@ class ManagerSectorSource final : public SectorSource {
   std::uint32_t transfer_;
   std::unique_ptr<scsi::SRB_ExecSCSICmd> block_;
   std::unique_ptr<std::uint8_t[]> buffer_;
+  // Sends the CDB with a transfer of `bytes` and tells what came of it.
+  ReadAnswer Send(std::span<const std::uint8_t> cdb, std::uint32_t bytes);
 };
 
 }  // namespace orvane::scan

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "disc/media_id.h"
 #include "disc/steps.h"
@@ -20,7 +21,7 @@ using Nanos = std::chrono::nanoseconds;
 // its sectors lie in, in proportion to them.
 class ZoneBook {
  public:
-  explicit ZoneBook(std::uint32_t sectors) : sectors_(sectors) {
+  explicit ZoneBook(std::uint64_t span) : span_(span) {
     for (std::uint32_t i = 0; i < kZoneCount; ++i) {
       Zone& z = zones_[i];
       z.first = Start(i);
@@ -30,23 +31,23 @@ class ZoneBook {
 
   // The zone that holds lba: the last one that starts at or before it, so
   // that the empty zones of a disc of fewer than 100 sectors are passed over.
-  std::uint32_t ZoneOf(std::uint32_t lba) const {
-    std::uint32_t i = sectors_ == 0 ? 0 : static_cast<std::uint32_t>(std::uint64_t{lba} * kZoneCount / sectors_);
-    i = std::min(i, kZoneCount - 1);
-    while (i + 1 < kZoneCount && Start(i + 1) <= lba) ++i;
-    while (i > 0 && Start(i) > lba) --i;
-    return i;
+  std::uint32_t ZoneOf(std::uint64_t lba) const {
+    std::uint64_t i = span_ == 0 ? 0 : lba * kZoneCount / span_;
+    i = std::min<std::uint64_t>(i, kZoneCount - 1);
+    while (i + 1 < kZoneCount && Start(static_cast<std::uint32_t>(i + 1)) <= lba) ++i;
+    while (i > 0 && Start(static_cast<std::uint32_t>(i)) > lba) --i;
+    return static_cast<std::uint32_t>(i);
   }
 
-  void Add(std::uint32_t lba, std::uint32_t count, Nanos time, bool read) {
-    const std::uint32_t end = lba + count;
-    for (std::uint32_t at = lba; at < end;) {
+  void Add(std::uint64_t lba, std::uint32_t count, Nanos time, bool read) {
+    const std::uint64_t end = lba + count;
+    for (std::uint64_t at = lba; at < end;) {
       const std::uint32_t i = ZoneOf(at);
-      const std::uint32_t zoneEnd = std::min(end, Start(i + 1) > at ? Start(i + 1) : end);
-      const std::uint32_t n = zoneEnd - at;
+      const std::uint64_t zoneEnd = std::min(end, Start(i + 1) > at ? Start(i + 1) : end);
+      const std::uint64_t n = zoneEnd - at;
       Zone& z = zones_[i];
-      z.time += n == count ? time : Nanos(time.count() * n / count);
-      if (read) z.bytes += std::uint64_t{n} * kSectorBytes;
+      z.time += n == count ? time : Nanos(time.count() * static_cast<std::int64_t>(n) / count);
+      if (read) z.bytes += n * kSectorBytes;
       current_ = i;
       at = zoneEnd;
     }
@@ -54,37 +55,366 @@ class ZoneBook {
 
   double CurrentKbps() const { return zones_[current_].Kbps(); }
 
-  // The zones that hold a sector below `end`.
-  std::vector<Zone> Until(std::uint32_t end) const {
+  // The zones that hold a sector below `end`, each marked whether it holds
+  // a sector of one of the tracks.
+  std::vector<Zone> Until(std::uint64_t end, const std::vector<TrackScan>& tracks) const {
     std::vector<Zone> out;
     for (std::uint32_t i = 0; i < kZoneCount; ++i) {
-      const Zone& z = zones_[i];
-      if (Start(i) < Start(i + 1) && z.first < end) out.push_back(z);
+      Zone z = zones_[i];
+      if (Start(i) >= Start(i + 1) || z.first >= end) continue;
+      z.recorded = std::any_of(tracks.begin(), tracks.end(),
+                               [&](const TrackScan& t) { return t.first <= z.last && z.first <= t.last; });
+      out.push_back(z);
     }
     return out;
   }
 
  private:
-  std::uint32_t Start(std::uint32_t i) const {
-    return static_cast<std::uint32_t>(std::uint64_t{sectors_} * i / kZoneCount);
-  }
+  std::uint64_t Start(std::uint32_t i) const { return span_ * i / kZoneCount; }
 
-  std::uint32_t sectors_;
+  std::uint64_t span_;
   std::array<Zone, kZoneCount> zones_{};
   std::uint32_t current_ = 0;
 };
 
+// How a track's sectors are read at the moment: a data track with READ(10)
+// until it meets Mode 2 Form 2, then with READ CD of any type; an audio
+// track with READ CD of CD-DA.
+enum class Command { Read10, CdAny, CdAudio };
+
+// A track to read, with where its link blocks may lie: from linkFirst to
+// its last sector nothing is skipped.
+struct PlannedTrack {
+  std::size_t index = 0;  // in ScanResult::tracks
+  bool audio = false;
+  std::uint64_t first = 0, last = 0;
+  std::uint64_t linkFirst = 0;
+  bool endsSession = false;
+};
+
 bool Ended(ReadAnswer::Kind kind) {
-  return kind == ReadAnswer::Kind::DiscGone || kind == ReadAnswer::Kind::DriveGone || kind == ReadAnswer::Kind::CommandRefused;
+  switch (kind) {
+    case ReadAnswer::Kind::Read:
+    case ReadAnswer::Kind::Failed: return false;
+    default: return true;
+  }
+}
+
+bool HostTrouble(ReadAnswer::Kind kind) {
+  return kind == ReadAnswer::Kind::DriveBusy || kind == ReadAnswer::Kind::DriveLost ||
+         kind == ReadAnswer::Kind::HostError;
 }
 
 std::string EndReason(const ReadAnswer& answer) {
   switch (answer.kind) {
     case ReadAnswer::Kind::DriveGone: return "the drive is gone";
     case ReadAnswer::Kind::CommandRefused: return "the drive refuses READ(10): " + SenseText(answer.sense);
+    case ReadAnswer::Kind::DriveBusy: return "drive busy";
+    case ReadAnswer::Kind::DriveLost: return "drive lost";
+    case ReadAnswer::Kind::HostError: return "host error";
     default: return "the disc was removed or changed";
   }
 }
+
+bool IllegalMode(const ReadAnswer& a) {
+  return a.kind == ReadAnswer::Kind::Failed && a.sense.key == scsi::kSenseIllegalRequest && a.sense.asc == 0x64;
+}
+
+bool CopyProtected(const ReadAnswer& a) {
+  return a.kind == ReadAnswer::Kind::Failed && a.sense.key == scsi::kSenseIllegalRequest && a.sense.asc == 0x6F;
+}
+
+// Whether lba lies in one of the ranges, which are in order and apart.
+template <class Range>
+bool InRanges(const std::vector<Range>& ranges, std::uint64_t lba) {
+  const auto it = std::lower_bound(ranges.begin(), ranges.end(), lba,
+                                   [](const Range& r, std::uint64_t at) { return r.last < at; });
+  return it != ranges.end() && it->first <= lba;
+}
+
+// The plan of a layout: its tracks within what READ(10) and READ CD can
+// address, each with its link zone.
+std::vector<PlannedTrack> Plan(const disc::DiscLayout& layout, ScanResult& r) {
+  constexpr std::uint64_t kLastAddressable = 0xFFFFFFFF;
+  std::vector<PlannedTrack> plan;
+  for (const disc::LayoutSession& session : layout.sessions) {
+    const std::size_t sessionStart = plan.size();
+    for (std::size_t i = 0; i < session.tracks.size(); ++i) {
+      const disc::LayoutTrack& t = session.tracks[i];
+      if (t.first > kLastAddressable || t.last < t.first) continue;
+      PlannedTrack p{r.tracks.size(), t.audio, t.first, std::min(t.last, kLastAddressable), 0, false};
+      p.endsSession = i + 1 == session.tracks.size();
+      const std::uint64_t zone = p.endsSession ? kRunOutSectors : kLinkZoneSectors;
+      const std::uint64_t end = p.endsSession ? p.last + 1 : session.tracks[i + 1].first;
+      p.linkFirst = std::clamp(end >= zone ? end - zone : 0, p.first, p.last);
+      r.tracks.push_back({t.number, p.first, p.last, t.audio, 0, 0, 0});
+      r.sectors += p.last - p.first + 1;
+      plan.push_back(p);
+    }
+    if (plan.size() > sessionStart) r.sessions.push_back({plan[sessionStart].first, plan.back().last});
+  }
+  return plan;
+}
+
+// The scan of one disc, rule by rule; see scan.h.
+class Scanner {
+ public:
+  Scanner(SectorSource& source, const disc::DiscLayout& layout, const ScanOptions& options)
+      : source_(source), options_(options), plan_(Plan(layout, r_)), book_(Span(plan_)) {
+    now_ = options.now ? options.now : [] {
+      return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
+    };
+    r_.span = Span(plan_);
+    r_.oneDataTrack = plan_.size() == 1 && !plan_[0].audio && plan_[0].first == 0 && layout.sessions.size() == 1;
+    looked_.assign(plan_.size(), false);
+    most_ = std::clamp<std::uint32_t>(source.MaxSectors(), 1, kBlockSectors);
+  }
+
+  ScanResult Run() {
+    start_ = mark_ = now_();
+    for (const PlannedTrack& t : plan_) {
+      if (r_.stoppedAt) break;
+      ScanTrack(t);
+    }
+    r_.time = now_() - start_;
+    r_.zones = book_.Until(r_.stoppedAt.value_or(r_.span), r_.tracks);
+    for (const PlannedTrack& t : plan_) LinkBlocks(t);
+    for (const PlannedTrack& t : plan_) CountUnreadable(t);
+    return std::move(r_);
+  }
+
+ private:
+  // LBA 0 to the last sector of any track (the last track's, in a layout in order).
+  static std::uint64_t Span(const std::vector<PlannedTrack>& plan) {
+    std::uint64_t span = 0;
+    for (const PlannedTrack& t : plan) span = std::max(span, t.last + 1);
+    return span;
+  }
+
+  // One read, timed, and asked again after a pause while the host fails it.
+  ReadAnswer Read(Command command, std::uint64_t lba, std::uint32_t count) {
+    ReadAnswer answer = ReadOnce(command, lba, count);
+    for (const std::chrono::milliseconds pause : {std::chrono::milliseconds(100), std::chrono::milliseconds(1000)}) {
+      if (!HostTrouble(answer.kind)) break;
+      if (options_.pause)
+        options_.pause(pause);
+      else
+        std::this_thread::sleep_for(pause);
+      answer = ReadOnce(command, lba, count);
+    }
+    return answer;
+  }
+
+  ReadAnswer ReadOnce(Command command, std::uint64_t lba, std::uint32_t count) {
+    const auto at = static_cast<std::uint32_t>(lba);
+    const bool c2 = command == Command::CdAudio && options_.c2Pointers;
+    const ReadAnswer answer = command == Command::Read10 ? source_.Read(at, count)
+                              : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
+                                                                                      : CdSectorType::Any, c2);
+    const Nanos after = now_();
+    book_.Add(lba, count, after - mark_, answer.kind == ReadAnswer::Kind::Read);
+    mark_ = after;
+    return answer;
+  }
+
+  std::uint32_t BlockMost(Command command) const {
+    if (command == Command::Read10) return most_;
+    return std::min(source_.MaxCdSectors(command == Command::CdAudio && options_.c2Pointers), kCdBlockSectors);
+  }
+
+  bool StopAsked(std::uint64_t lba) {
+    if (!options_.stopRequested || !options_.stopRequested()) return false;
+    r_.stoppedAt = lba;
+    return true;
+  }
+
+  void End(std::uint64_t lba, const ReadAnswer& answer) {
+    r_.stoppedAt = lba;
+    r_.stopReason = EndReason(answer);
+  }
+
+  void Report(const PlannedTrack& t, std::uint64_t lba) {
+    if (!options_.progress) return;
+    Progress p{lba, r_.sectors, r_.UnreadableCount(), book_.CurrentKbps(), mark_ - start_, r_.oneTimesKbps, {}, 0};
+    if (!r_.oneDataTrack) {
+      p.done = done_ + (lba - t.first);
+      p.track = r_.tracks[t.index].number;
+    }
+    options_.progress(p);
+  }
+
+  void ScanTrack(const PlannedTrack& t) {
+    Command command = t.audio ? Command::CdAudio : Command::Read10;
+    if (t.audio && audioRefused_) return LeaveOut(t);
+    if (t.audio && BlockMost(command) == 0) return RefuseAudio(t, t.first);
+    looked_[t.index] = true;
+    std::uint64_t lba = t.first;
+    while (lba <= t.last) {
+      if (StopAsked(lba)) return;
+      const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(BlockMost(command), t.last - lba + 1));
+      const ReadAnswer block = Read(command, lba, count);
+      if (block.kind == ReadAnswer::Kind::Read) {
+        Readable(t, block, count);
+        lba += count;
+        Report(t, lba);
+        continue;
+      }
+      if (t.audio && block.kind == ReadAnswer::Kind::CommandRefused) return RefuseAudio(t, lba);
+      if (command == Command::CdAny && block.kind == ReadAnswer::Kind::CommandRefused) {
+        cdRefused_ = true;
+        command = Command::Read10;
+        continue;
+      }
+      if (Ended(block.kind)) return End(lba, block);
+      if (command == Command::Read10 && IllegalMode(block) && !cdRefused_ && BlockMost(Command::CdAny) > 0) {
+        command = Command::CdAny;  // Mode 2 Form 2: READ CD reads it
+        continue;
+      }
+      lba = SectorBySector(t, command, lba, lba + count);
+      if (r_.stoppedAt) return;
+    }
+    done_ += t.last - t.first + 1;
+  }
+
+  void Readable(const PlannedTrack& t, const ReadAnswer& a, std::uint64_t count) {
+    TrackScan& track = r_.tracks[t.index];
+    r_.readable += count;
+    track.readable += count;
+    if (t.audio && options_.c2Pointers) {
+      if (!r_.c2) r_.c2 = C2Count{};
+      r_.c2->sectors += a.c2Sectors;
+      r_.c2->bits += a.c2Bits;
+      track.c2Sectors += a.c2Sectors;
+    }
+  }
+
+  // An audio track the drive cannot read: not counted, not looked at.
+  void LeaveOut(const PlannedTrack& t) {
+    r_.sectors -= t.last - t.first + 1;
+    r_.tracks[t.index].readCd = true;
+  }
+
+  void RefuseAudio(const PlannedTrack& t, std::uint64_t lba) {
+    audioRefused_ = true;
+    looked_[t.index] = false;
+    r_.tracks[t.index].readCd = true;
+    r_.notes.push_back("this drive cannot read audio sectors");
+    r_.sectors -= t.last - lba + 1;
+  }
+
+  // The sectors of a failed block one by one, each once more when it fails;
+  // until the block's end or a skip. Returns where the reads go on.
+  std::uint64_t SectorBySector(const PlannedTrack& t, Command command, std::uint64_t lba, std::uint64_t end) {
+    while (lba < end) {
+      if (StopAsked(lba)) return lba;
+      const ReadAnswer one = ReadSector(command, lba);
+      if (Ended(one.kind)) {
+        End(lba, one);
+        return lba;
+      }
+      if (one.kind == ReadAnswer::Kind::Read) {
+        Readable(t, one, 1);
+      } else if (CopyProtected(one)) {
+        ++r_.protectedSectors;
+      } else {
+        AddUnreadable(lba, one.sense);
+        if (!options_.all && lba + 1 < t.linkFirst) return Skip(t, lba + 1);
+      }
+      ++lba;
+      Report(t, lba);
+    }
+    return lba;
+  }
+
+  // One sector, asked again once when it fails; a data sector READ(10)
+  // refuses as of another mode is asked of READ CD.
+  ReadAnswer ReadSector(Command command, std::uint64_t lba) {
+    ReadAnswer one = Read(command, lba, 1);
+    if (one.kind == ReadAnswer::Kind::Failed && !CopyProtected(one)) one = Read(command, lba, 1);
+    if (command != Command::Read10 || !IllegalMode(one) || cdRefused_ || BlockMost(Command::CdAny) == 0) return one;
+    ReadAnswer cd = Read(Command::CdAny, lba, 1);
+    if (cd.kind == ReadAnswer::Kind::Failed && !CopyProtected(cd)) cd = Read(Command::CdAny, lba, 1);
+    if (cd.kind != ReadAnswer::Kind::CommandRefused) return cd;
+    cdRefused_ = true;
+    return one;
+  }
+
+  std::uint64_t Skip(const PlannedTrack& t, std::uint64_t lba) {
+    const std::uint64_t skipEnd = std::min(lba + kSkipAfterUnreadable, t.linkFirst);
+    if (!r_.skipped.empty() && r_.skipped.back().last + 1 == lba)
+      r_.skipped.back().last = skipEnd - 1;
+    else
+      r_.skipped.push_back({lba, skipEnd - 1});
+    Report(t, skipEnd);
+    return skipEnd;
+  }
+
+  void AddUnreadable(std::uint64_t lba, const ReadSense& sense) {
+    if (!r_.unreadable.empty() && r_.unreadable.back().last + 1 == lba && r_.unreadable.back().sense == sense)
+      r_.unreadable.back().last = lba;
+    else
+      r_.unreadable.push_back({lba, lba, sense});
+  }
+
+  // Whether lba was looked at and read.
+  bool WasRead(std::uint64_t lba) const {
+    if (r_.stoppedAt && lba >= *r_.stoppedAt) return false;
+    const bool inTrack = std::any_of(plan_.begin(), plan_.end(), [&](const PlannedTrack& t) {
+      return t.first <= lba && lba <= t.last && looked_[t.index];
+    });
+    return inTrack && !InRanges(r_.unreadable, lba) && !InRanges(r_.skipped, lba);
+  }
+
+  // The link blocks of a track: the failing run of its link zone, when
+  // short enough and between sectors that read, moves to run-out.
+  void LinkBlocks(const PlannedTrack& t) {
+    if (r_.stoppedAt && *r_.stoppedAt <= t.last) return;
+    // The runs of adjacent unreadable ranges, from the last that ends in the track.
+    auto end = std::upper_bound(r_.unreadable.begin(), r_.unreadable.end(), t.last,
+                                [](std::uint64_t at, const UnreadableRange& u) { return at < u.first; });
+    while (end != r_.unreadable.begin() && std::prev(end)->first >= t.linkFirst) {
+      auto begin = std::prev(end);
+      while (begin != r_.unreadable.begin() && std::prev(begin)->last + 1 == begin->first) --begin;
+      const std::uint64_t first = begin->first, last = std::prev(end)->last;
+      if (first < t.linkFirst) return;
+      if (IsLinkRun(t, first, last)) {
+        r_.runOut += last - first + 1;
+        r_.runOutRanges.insert(std::upper_bound(r_.runOutRanges.begin(), r_.runOutRanges.end(), first,
+                                                [](std::uint64_t at, const LbaRange& x) { return at < x.first; }),
+                               LbaRange{first, last});
+        end = r_.unreadable.erase(begin, end);
+      } else {
+        end = begin;
+      }
+    }
+  }
+
+  bool IsLinkRun(const PlannedTrack& t, std::uint64_t first, std::uint64_t last) const {
+    if (first == 0 || first <= t.first || !WasRead(first - 1)) return false;
+    if (t.endsSession) return last == t.last && last - first + 1 <= kRunOutSectors;
+    return last - first + 1 <= kLinkSectors && WasRead(last + 1);
+  }
+
+  void CountUnreadable(const PlannedTrack& t) {
+    std::uint64_t n = 0;
+    for (const UnreadableRange& u : r_.unreadable)
+      if (u.first <= t.last && t.first <= u.last) n += std::min(u.last, t.last) - std::max(u.first, t.first) + 1;
+    r_.tracks[t.index].unreadable = n;
+  }
+
+  SectorSource& source_;
+  const ScanOptions& options_;
+  ScanResult r_;
+  std::vector<PlannedTrack> plan_;
+  ZoneBook book_;
+  std::function<Nanos()> now_;
+  Nanos start_{0}, mark_{0};
+  std::uint32_t most_ = 1;
+  std::uint64_t done_ = 0;  // the sectors of the tracks finished
+  std::vector<bool> looked_;  // by track: its sectors were read
+  bool audioRefused_ = false;
+  bool cdRefused_ = false;
+};
 
 }  // namespace
 
@@ -103,13 +433,13 @@ double OneTimesKbps(unsigned profile) {
 
 std::uint64_t ScanResult::UnreadableCount() const {
   std::uint64_t n = 0;
-  for (const auto& r : unreadable) n += std::uint64_t{r.last} - r.first + 1;
+  for (const auto& r : unreadable) n += r.last - r.first + 1;
   return n;
 }
 
 std::uint64_t ScanResult::SkippedCount() const {
   std::uint64_t n = 0;
-  for (const auto& r : skipped) n += std::uint64_t{r.last} - r.first + 1;
+  for (const auto& r : skipped) n += r.last - r.first + 1;
   return n;
 }
 
@@ -118,116 +448,8 @@ double ScanResult::AverageKbps() const {
   return seconds > 0 ? static_cast<double>(readable) * kSectorBytes / 1000.0 / seconds : 0;
 }
 
-ScanResult ScanSectors(SectorSource& source, std::uint32_t sectors, const ScanOptions& options) {
-  const auto now = options.now ? options.now : [] {
-    return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
-  };
-  ScanResult r;
-  r.sectors = sectors;
-  ZoneBook book(sectors);
-  const std::uint32_t most = std::clamp<std::uint32_t>(source.MaxSectors(), 1, kBlockSectors);
-  // The last two sectors are always read: whether they fail decides run-out.
-  const std::uint32_t skipLimit = sectors >= kRunOutSectors ? sectors - kRunOutSectors : 0;
-  const Nanos start = now();
-  std::optional<std::uint32_t> lastRead;  // the last sector read, so far
-
-  // One clock read a read: a read's time runs from the end of the one before
-  // (the little bookkeeping between them counted in), which keeps the clock,
-  // a system call where the machine's timer cannot be read from user space,
-  // off the thousands of reads' way.
-  Nanos mark = start;
-  const auto read = [&](std::uint32_t lba, std::uint32_t count) {
-    const ReadAnswer answer = source.Read(lba, count);
-    const Nanos after = now();
-    book.Add(lba, count, after - mark, answer.kind == ReadAnswer::Kind::Read);
-    mark = after;
-    return answer;
-  };
-  const auto report = [&](std::uint32_t lba) {
-    if (!options.progress) return;
-    options.progress(Progress{lba, sectors, r.UnreadableCount(), book.CurrentKbps(), mark - start, r.oneTimesKbps});
-  };
-  const auto unreadable = [&](std::uint32_t lba, const ReadSense& sense) {
-    if (!r.unreadable.empty() && r.unreadable.back().last + 1 == lba && r.unreadable.back().sense == sense)
-      r.unreadable.back().last = lba;
-    else
-      r.unreadable.push_back({lba, lba, sense});
-  };
-  const auto stopped = [&] { return options.stopRequested && options.stopRequested(); };
-
-  std::uint32_t lba = 0;
-  while (lba < sectors && !r.stoppedAt) {
-    if (stopped()) {
-      r.stoppedAt = lba;
-      break;
-    }
-    const std::uint32_t count = std::min(most, sectors - lba);
-    const ReadAnswer block = read(lba, count);
-    if (block.kind == ReadAnswer::Kind::Read) {
-      r.readable += count;
-      lba += count;
-      lastRead = lba - 1;
-      report(lba);
-      continue;
-    }
-    if (Ended(block.kind)) {
-      r.stoppedAt = lba;
-      r.stopReason = EndReason(block);
-      break;
-    }
-    // The block failed: each of its sectors on its own, once more when it
-    // fails, until the block's end or a skip.
-    const std::uint32_t end = lba + count;
-    while (lba < end) {
-      if (stopped()) {
-        r.stoppedAt = lba;
-        break;
-      }
-      ReadAnswer one = read(lba, 1);
-      if (one.kind == ReadAnswer::Kind::Failed) one = read(lba, 1);
-      if (Ended(one.kind)) {
-        r.stoppedAt = lba;
-        r.stopReason = EndReason(one);
-        break;
-      }
-      if (one.kind == ReadAnswer::Kind::Read) {
-        ++r.readable;
-        lastRead = lba;
-        ++lba;
-        report(lba);
-        continue;
-      }
-      unreadable(lba, one.sense);
-      ++lba;
-      if (!options.all && lba < skipLimit) {
-        const std::uint32_t skipEnd = std::min(lba + kSkipAfterUnreadable, skipLimit);
-        r.skipped.push_back({lba, skipEnd - 1});
-        if (r.skipped.size() > 1 && r.skipped[r.skipped.size() - 2].last + 1 == lba) {
-          r.skipped[r.skipped.size() - 2].last = skipEnd - 1;
-          r.skipped.pop_back();
-        }
-        lba = skipEnd;
-        report(lba);
-        break;  // on in blocks from after the skip
-      }
-      report(lba);
-    }
-  }
-  r.time = now() - start;
-  r.zones = book.Until(r.stoppedAt.value_or(sectors));
-
-  // Run-out: exactly the last one or two sectors failed, the one before read.
-  if (!r.stoppedAt && !r.unreadable.empty() && r.unreadable.back().last == sectors - 1) {
-    std::uint32_t tailFirst = r.unreadable.back().first;
-    if (r.unreadable.size() > 1 && r.unreadable[r.unreadable.size() - 2].last + 1 == tailFirst)
-      tailFirst = r.unreadable[r.unreadable.size() - 2].first;
-    const std::uint32_t tail = sectors - tailFirst;
-    if (tail <= kRunOutSectors && tailFirst > 0 && lastRead == tailFirst - 1) {
-      r.runOut = tail;
-      while (!r.unreadable.empty() && r.unreadable.back().first >= tailFirst) r.unreadable.pop_back();
-    }
-  }
-  return r;
+ScanResult ScanSectors(SectorSource& source, const disc::DiscLayout& layout, const ScanOptions& options) {
+  return Scanner(source, layout, options).Run();
 }
 
 std::optional<std::uint32_t> DecodeLastLba(const std::uint8_t* answer, std::size_t size) {
@@ -241,24 +463,41 @@ ReadSense FailureSense(const scsi::SRB_ExecSCSICmd& block) {
   return scsi::SenseOf(block);
 }
 
-ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const ScanOptions& options) {
+namespace {
+
+// READ CAPACITY's last block, or why there is none.
+std::optional<std::uint32_t> LastBlock(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, std::string& whyNot) {
+  const auto capacity = scsi::ExecScsiRequest(aspi, hostAdapter, targetId, disc::ReadCapacityCdb(), 10,
+                                              disc::kReadCapacityLength);
+  if (!capacity.Succeeded()) {
+    const ReadSense sense = FailureSense(capacity.RequestBlock());
+    whyNot = sense == ReadSense{} ? "READ CAPACITY failed" : "READ CAPACITY failed (" + SenseText(sense) + ")";
+    return std::nullopt;
+  }
+  const auto last = DecodeLastLba(capacity.DataBuffer().data(), disc::kReadCapacityLength);
+  if (!last || *last == 0xFFFFFFFF) {
+    whyNot = "READ CAPACITY gave no last sector";
+    return std::nullopt;
+  }
+  return last;
+}
+
+}  // namespace
+
+ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const disc::DiscLayout* layout,
+                     const ScanOptions& options) {
   ScanOutcome out;
   const std::uint32_t transfer = ScanTransfer(AdapterMaxTransfer(aspi, hostAdapter));
   if (transfer == 0) {
     out.whyNot = "the adapter carries less than one sector";
     return out;
   }
-  const auto capacity = scsi::ExecScsiRequest(aspi, hostAdapter, targetId, disc::ReadCapacityCdb(), 10,
-                                              disc::kReadCapacityLength);
-  if (!capacity.Succeeded()) {
-    const ReadSense sense = FailureSense(capacity.RequestBlock());
-    out.whyNot = sense == ReadSense{} ? "READ CAPACITY failed" : "READ CAPACITY failed (" + SenseText(sense) + ")";
-    return out;
-  }
-  const auto last = DecodeLastLba(capacity.DataBuffer().data(), disc::kReadCapacityLength);
-  if (!last || *last == 0xFFFFFFFF) {
-    out.whyNot = "READ CAPACITY gave no last sector";
-    return out;
+  std::optional<disc::DiscLayout> capacityLayout;
+  if (!layout) {
+    const auto last = LastBlock(aspi, hostAdapter, targetId, out.whyNot);
+    if (!last) return out;
+    capacityLayout = disc::CapacityLayout(*last);
+    layout = &*capacityLayout;
   }
   unsigned profile = 0;
   const auto configuration = scsi::ExecScsiRequest(aspi, hostAdapter, targetId, disc::GetConfigurationCdb(), 10,
@@ -276,7 +515,7 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
       options.progress(q);
     };
   }
-  out.result = ScanSectors(source, *last + 1, withSpeed);
+  out.result = ScanSectors(source, *layout, withSpeed);
   out.result->profile = profile;
   out.result->oneTimesKbps = oneTimes;
   return out;

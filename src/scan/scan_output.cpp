@@ -15,6 +15,25 @@ double Rounded(double value, int places) {
   return std::round(value * scale) / scale;
 }
 
+const char* ReadWith(const TrackScan& t) { return t.readCd ? "READ CD" : "READ(10)"; }
+
+void AddTracksJson(nlohmann::ordered_json& j, const ScanResult& r) {
+  j["protected"] = r.protectedSectors;
+  j["c2"] = r.c2 ? nlohmann::ordered_json{{"sectors", r.c2->sectors}, {"bits", r.c2->bits}}
+                 : nlohmann::ordered_json(nullptr);
+  auto tracks = nlohmann::ordered_json::array();
+  for (const TrackScan& t : r.tracks) {
+    tracks.push_back({{"number", t.number},
+                      {"first", t.first},
+                      {"last", t.last},
+                      {"read_with", ReadWith(t)},
+                      {"readable", t.readable},
+                      {"unreadable", t.unreadable},
+                      {"c2_sectors", r.c2 && t.readCd ? nlohmann::ordered_json(t.c2Sectors) : nlohmann::ordered_json(nullptr)}});
+  }
+  j["tracks"] = std::move(tracks);
+}
+
 }  // namespace
 
 std::string Grouped(std::uint64_t n) {
@@ -35,7 +54,7 @@ std::string DurationText(double seconds) {
   return fmt::format("{}s", s);
 }
 
-std::string RangeText(std::uint32_t first, std::uint32_t last) {
+std::string RangeText(std::uint64_t first, std::uint64_t last) {
   return first == last ? Grouped(first) : Grouped(first) + "-" + Grouped(last);
 }
 
@@ -57,6 +76,17 @@ std::vector<std::string> ScanLines(const ScanResult& r) {
     lines.push_back("Stopped at - " + Grouped(*r.stoppedAt) +
                     (r.stopReason.empty() ? std::string() : " (" + r.stopReason + ")"));
   }
+  if (!r.oneDataTrack || r.protectedSectors > 0) lines.push_back("Protected - " + Grouped(r.protectedSectors));
+  if (r.c2) lines.push_back(fmt::format("C2 errors - {} sectors, {} bits", Grouped(r.c2->sectors), Grouped(r.c2->bits)));
+  if (!r.oneDataTrack) {
+    for (const TrackScan& t : r.tracks) {
+      std::string line = fmt::format("Track {} - {}, {}: {} readable, {} unreadable", t.number, ReadWith(t),
+                                     RangeText(t.first, t.last), Grouped(t.readable), Grouped(t.unreadable));
+      if (r.c2 && t.readCd) line += fmt::format(", {} with C2 errors", Grouped(t.c2Sectors));
+      lines.push_back(line);
+    }
+  }
+  for (const std::string& note : r.notes) lines.push_back("Note - " + note);
   return lines;
 }
 
@@ -73,11 +103,21 @@ nlohmann::ordered_json ScanJson(const ScanResult& r) {
   j["skipped"] = std::move(skipped);
   j["run_out"] = r.runOut;
   auto zones = nlohmann::ordered_json::array();
-  for (const auto& z : r.zones) zones.push_back({{"first", z.first}, {"last", z.last}, {"kbps", Rounded(z.Kbps(), 1)}});
+  for (const auto& z : r.zones) {
+    zones.push_back({{"first", z.first},
+                     {"last", z.last},
+                     {"kbps", z.recorded ? nlohmann::ordered_json(Rounded(z.Kbps(), 1)) : nlohmann::ordered_json(nullptr)}});
+  }
   j["zones"] = std::move(zones);
   j["seconds"] = Rounded(r.Seconds(), 3);
   j["stopped_at"] = r.stoppedAt ? nlohmann::ordered_json(*r.stoppedAt) : nlohmann::ordered_json(nullptr);
   if (!r.stopReason.empty()) j["stop_reason"] = r.stopReason;
+  if (!r.oneDataTrack) {
+    AddTracksJson(j, r);
+  } else if (r.protectedSectors > 0) {
+    j["protected"] = r.protectedSectors;
+  }
+  if (!r.notes.empty()) j["notes"] = r.notes;
   return j;
 }
 

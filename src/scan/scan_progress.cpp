@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "scan/scan_output.h"
@@ -9,14 +10,17 @@
 namespace orvane::scan {
 
 std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p) {
-  const unsigned percent = p.sectors == 0 ? 100 : static_cast<unsigned>(std::uint64_t{p.lba} * 100 / p.sectors);
+  const std::uint64_t done = p.done.value_or(p.lba);
+  const unsigned percent = p.sectors == 0 ? 100 : static_cast<unsigned>(std::min<std::uint64_t>(done, p.sectors) * 100 / p.sectors);
   std::string left = "--";
-  if (p.lba > 0 && p.lba <= p.sectors) {
+  if (done > 0 && done <= p.sectors) {
     const double seconds = std::chrono::duration<double>(p.elapsed).count();
-    left = DurationText(seconds * (p.sectors - p.lba) / p.lba);
+    left = DurationText(seconds * static_cast<double>(p.sectors - done) / static_cast<double>(done));
   }
-  return fmt::format("Scan [{}:{}]  {}%  LBA {}  {:.1f}x  {} unreadable  {} left", hostAdapter, targetId, percent,
-                     Grouped(p.lba), p.oneTimesKbps > 0 ? p.currentKbps / p.oneTimesKbps : 0.0,
+  // On a disc of several tracks, the track being read.
+  const std::string track = p.track > 0 ? fmt::format("  track {}", p.track) : std::string();
+  return fmt::format("Scan [{}:{}]  {}%{}  LBA {}  {:.1f}x  {} unreadable  {} left", hostAdapter, targetId, percent,
+                     track, Grouped(p.lba), p.oneTimesKbps > 0 ? p.currentKbps / p.oneTimesKbps : 0.0,
                      Grouped(p.unreadable), left);
 }
 

@@ -18,7 +18,9 @@ namespace orvane::scan {
 // How often the line may be redrawn at most.
 inline constexpr std::chrono::milliseconds kScanProgressInterval{250};
 
-// "Scan [1:0]  12%  LBA 43,210  24.3x  0 unreadable  3m 40s left"
+// "Scan [1:0]  12%  LBA 43,210  24.3x  0 unreadable  3m 40s left"; on a
+// disc of several tracks with the track being read after the percent
+// ("12%  track 3  LBA ..."), the percent of the tracks' sectors.
 std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p);
 
 class ScanProgressLine {

@@ -231,10 +231,11 @@ TEST(DecodeCapabilitiesPage, ReadsTheFieldsThePageHolds) {
     Page page;
   };
   const Case cases[] = {
-      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}, 1}},
+      // QEMU's SCSI drive says it returns C2 error pointers (byte 5 bit 4).
+      {"QEMU SCSI", testing::QemuScsiCdCapabilities(), CapabilitiesPage{8800, 2048, {}, 1, true}},
       {"QEMU ATAPI", testing::QemuAtapiCapabilities(), CapabilitiesPage{704, 512, {}, 1}},
       {"an old drive's 0Eh page", testing::PioneerDrUa124xCapabilities(), CapabilitiesPage{706, 128, {}, 0}},
-      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}, 1}},
+      {"behind a block descriptor", withDescriptor, CapabilitiesPage{8800, 2048, {}, 1, true}},
       {"the PS bit set", savable, CapabilitiesPage{704, 512, {}, 1}},
       {"another page", otherPage, std::nullopt},
       {"the buffer size not sent", cutBeforeBuffer, CapabilitiesPage{704, std::nullopt, {}, 1}},

@@ -124,7 +124,7 @@ TEST(ScanSession, RecordedAndReplayed) {
   scsi::SimulatedManager sim(scsi::ParseBusDescription(Tower(), "tower.json"));
   scsi::RecordingManager recorder(sim, sim);
   recorder.GetASPI32SupportInfo();  // as start-up asks first
-  const auto scanned = scan::ScanDisc(recorder, 0, 1, {});
+  const auto scanned = scan::ScanDisc(recorder, 0, 1, nullptr, {});
   ASSERT_TRUE(scanned.result);
   const auto recording = scsi::ParseBusDescription(scsi::BusDescriptionJson(recorder.Recording()), "rec.json");
   ASSERT_EQ(recording.adapters.size(), 1u);
@@ -136,7 +136,7 @@ TEST(ScanSession, RecordedAndReplayed) {
   EXPECT_EQ(device.sectors->unreadable[0].first, 500u);
   for (const auto& [cdb, replies] : device.commands) EXPECT_NE(cdb[0], 0x28);
   scsi::SimulatedManager replay(recording);
-  const auto again = scan::ScanDisc(replay, 0, 1, {});
+  const auto again = scan::ScanDisc(replay, 0, 1, nullptr, {});
   ASSERT_TRUE(again.result);
   EXPECT_EQ(again.result->unreadable, scanned.result->unreadable);
   EXPECT_EQ(again.result->skipped, scanned.result->skipped);
@@ -167,15 +167,15 @@ TEST(ScanSession, RetriedSectorAndEndingBlockReplayAlike) {
     j.erase("seconds");
     return j.dump();
   };
-  const auto retried = scan::ScanDisc(recorder, 0, 1, {});
-  const auto ended = scan::ScanDisc(recorder, 0, 2, {});
+  const auto retried = scan::ScanDisc(recorder, 0, 1, nullptr, {});
+  const auto ended = scan::ScanDisc(recorder, 0, 2, nullptr, {});
   ASSERT_TRUE(retried.result && ended.result);
   EXPECT_EQ(retried.result->readable, 100u);
   EXPECT_EQ(ended.result->stoppedAt, 32u);
   scsi::SimulatedManager replay(
       scsi::ParseBusDescription(scsi::BusDescriptionJson(recorder.Recording()), "recording.json"));
-  const auto again = scan::ScanDisc(replay, 0, 1, {});
-  const auto endedAgain = scan::ScanDisc(replay, 0, 2, {});
+  const auto again = scan::ScanDisc(replay, 0, 1, nullptr, {});
+  const auto endedAgain = scan::ScanDisc(replay, 0, 2, nullptr, {});
   ASSERT_TRUE(again.result && endedAgain.result);
   EXPECT_EQ(withoutTime(*again.result), withoutTime(*retried.result));
   EXPECT_EQ(withoutTime(*endedAgain.result), withoutTime(*ended.result));
@@ -225,7 +225,7 @@ TEST(ScanProgress, GivenAtMostOnceAnInterval) {
   std::chrono::nanoseconds now{0};
   ScanProgressLine line([&](std::string_view t) { shown.emplace_back(t); }, [&] { return now; },
                         std::chrono::milliseconds(250));
-  scan::Progress p{0, 1000, 0, 0, std::chrono::nanoseconds(0), 153.6};
+  scan::Progress p{0, 1000, 0, 0, std::chrono::nanoseconds(0), 153.6, {}, 0};
   line.Update(1, 0, p);
   const std::string first = "Scan [1:0]  0%  LBA 0  0.0x  0 unreadable  -- left";
   EXPECT_THAT(shown, ::testing::ElementsAre(first));

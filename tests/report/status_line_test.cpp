@@ -61,7 +61,7 @@ TEST(StatusLine, ProgressAndWaitingShareTheLineAndReportsGoAroundIt) {
     std::chrono::nanoseconds now{0};
     scan::ScanProgressLine progress(
         [&](std::string_view text) { line.Set(StatusLine::Source::Progress, std::string(text)); }, [&] { return now; });
-    const scan::Progress halfway{500, 1000, 3, 307.2, std::chrono::seconds(60), 153.6};
+    const scan::Progress halfway{500, 1000, 3, 307.2, std::chrono::seconds(60), 153.6, {}, 0};
     const std::string scanning = scan::ScanProgressText(0, 1, halfway);
     progress.Update(0, 1, halfway);
     EXPECT_THAT(screen.Lines(), ElementsAre(scanning));

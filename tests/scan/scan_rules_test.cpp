@@ -48,7 +48,7 @@ std::string Bad(std::uint32_t first, std::uint32_t last, const char* sense = kMe
 ScanOutcome Scan(scsi::SimulatedManager& sim, bool all = false) {
   ScanOptions options;
   options.all = all;
-  return ScanDisc(sim, 0, 1, options);
+  return ScanDisc(sim, 0, 1, nullptr, options);
 }
 
 struct Pattern {
@@ -239,7 +239,7 @@ TEST(ScanZones, SpeedPerZoneFromTheClock) {
   options.now = [&] { return clock; };
   std::vector<Progress> seen;
   options.progress = [&](const Progress& p) { seen.push_back(p); };
-  const ScanResult r = ScanSectors(source, 3200, options);
+  const ScanResult r = ScanSectors(source, disc::CapacityLayout(3199), options);
   ASSERT_EQ(r.zones.size(), 100u);
   EXPECT_EQ(r.zones[0].first, 0u);
   EXPECT_EQ(r.zones[0].last, 31u);
@@ -259,7 +259,7 @@ TEST(ScanZones, ReadsAcrossZonesAreSharedOut) {
   ScanOptions options;
   options.now = [&] { return clock; };
   // 50 sectors: 50 zones of one sector each, every block spread over many.
-  const ScanResult small = ScanSectors(source, 50, options);
+  const ScanResult small = ScanSectors(source, disc::CapacityLayout(49), options);
   ASSERT_EQ(small.zones.size(), 50u);
   for (const Zone& z : small.zones) {
     EXPECT_EQ(z.first, z.last);
@@ -274,7 +274,7 @@ TEST(ScanStop, StopsWhereItStands) {
   ScanOptions options;
   int asked = 0;
   options.stopRequested = [&] { return ++asked > 10; };
-  const ScanResult r = ScanSectors(source, 3200, options);
+  const ScanResult r = ScanSectors(source, disc::CapacityLayout(3199), options);
   EXPECT_EQ(r.stoppedAt, 320u);
   EXPECT_EQ(r.readable, 320u);
   EXPECT_EQ(source.reads, 10);

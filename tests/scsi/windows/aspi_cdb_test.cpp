@@ -94,7 +94,7 @@ TEST(AspiLibraryCdb, AReadScanGoesThroughTheLibrary) {
   auto library = LibraryOnTheBus();
   ASSERT_NE(library, nullptr);
   ASSERT_EQ(library->GetASPI32SupportInfo() & 0xFF, 1u);
-  const scan::ScanOutcome outcome = scan::ScanDisc(*library, 0, 1, {});
+  const scan::ScanOutcome outcome = scan::ScanDisc(*library, 0, 1, nullptr, {});
   ASSERT_TRUE(outcome.result) << outcome.whyNot;
   EXPECT_EQ(outcome.result->readable, 84u);
   ASSERT_EQ(outcome.result->unreadable.size(), 1u);
