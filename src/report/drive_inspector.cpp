@@ -34,6 +34,7 @@ DriveReport DriveInspector::Info() {
   drive.report = form_.form.report;
   drive.medium = program_.medium;
   drive.drive = drive.error ? DriveAfterError(program_.disc, drive.hostAdapter, drive.targetId) : program_.drive;
+  drive.layout = LayoutAfterInfo(program_, drive);
   drive.gaugeMax = form_.form.gauge.MaxValue();
   drive.gaugeProgress = form_.form.gauge.Progress();
   drive.gaugePercent = form_.form.gauge.Percent();

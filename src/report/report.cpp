@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
+#include "disc/read_layout.h"
 #include "report/drive_inspector.h"
+#include "report/layout_output.h"
 #include "scan/scan_output.h"
 
 namespace orvane::report {
@@ -36,6 +38,24 @@ std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& sessio
   }
 }
 
+std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const DriveReport& drive) {
+  if (!DiscWasRead(drive)) return std::nullopt;
+  disc::LayoutInputs inputs;
+  inputs.capacity = program.disc.capacityAnswer;
+  inputs.discInformation = program.disc.discInformationAnswer;
+  if (drive.drive)
+    for (const auto& p : drive.drive->profiles)
+      if (p.current) {
+        inputs.currentProfile = p.profile;
+        break;
+      }
+  try {
+    return disc::ReadDiscLayout(program.aspi, drive.hostAdapter, drive.targetId, inputs);
+  } catch (const std::exception&) {
+    return std::nullopt;  // an address the commands cannot carry
+  }
+}
+
 DriveReport ReportSession::Info(int index) {
   form_.SelectDriveEntry(index);
   DriveReport drive;
@@ -55,6 +75,8 @@ DriveReport ReportSession::Info(int index) {
   drive.drive = program_.drive;
   if (drive.error && index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size())
     drive.drive = DriveAfterError(program_.disc, drive.hostAdapter, drive.targetId);
+  if (index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size())
+    drive.layout = LayoutAfterInfo(program_, drive);
   drive.gaugeMax = form_.gauge.MaxValue();
   drive.gaugeProgress = form_.gauge.Progress();
   drive.gaugePercent = form_.gauge.Percent();
@@ -213,6 +235,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
   drive["drive"] = CapabilitiesJson(d.drive);
+  drive["layout"] = LayoutJson(d.layout);
   drive["scan"] = d.scan ? scan::ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   return drive;
@@ -255,6 +278,8 @@ std::string DriveText(const DriveReport& d, std::string_view firstLine) {
   for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
   if (d.error) out += "  Error: " + *d.error + "\n";
   out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
+  if (d.layout)
+    for (const auto& line : LayoutLines(*d.layout)) out += "  " + ForTerminal(line) + "\n";
   if (d.scan) {
     for (const auto& line : scan::ScanLines(*d.scan)) out += "  " + line + "\n";
   } else if (!d.scanNote.empty()) {
