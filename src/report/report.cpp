@@ -50,7 +50,9 @@ std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const Dri
         break;
       }
   try {
-    return disc::ReadDiscLayout(program.aspi, drive.hostAdapter, drive.targetId, inputs);
+    disc::DiscLayout layout = disc::ReadDiscLayout(program.aspi, drive.hostAdapter, drive.targetId, inputs);
+    if (layout.sessions.empty()) return std::nullopt;  // not even READ CAPACITY: nothing known of the disc
+    return layout;
   } catch (const std::exception&) {
     return std::nullopt;  // an address the commands cannot carry
   }

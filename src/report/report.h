@@ -39,7 +39,8 @@ struct DriveReport {
   // INFO ended in an error, on its own; nullopt when it answered neither command.
   std::optional<disc::DriveCapabilities> drive;
   // The disc's tracks and sessions, read after the drive's capabilities
-  // for every drive that holds a disc; nullopt without one.
+  // for every drive that holds a disc; nullopt without one (or when no
+  // command, not even READ CAPACITY, told anything of it).
   std::optional<disc::DiscLayout> layout;
   // --scan: the read scan made after INFO; nullopt without --scan, or when
   // there was nothing to scan (scanNote then says why).
@@ -124,8 +125,8 @@ class ReportSession {
 std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId);
 
 // The disc's layout after an INFO on `program` (see disc::ReadDiscLayout),
-// from the answers INFO read; nullopt when the report met no disc, or the
-// commands cannot be sent.
+// from the answers INFO read; nullopt when the report met no disc, when
+// not even READ CAPACITY gave its size, or the commands cannot be sent.
 std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const DriveReport& drive);
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
