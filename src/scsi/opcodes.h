@@ -17,6 +17,7 @@ inline constexpr std::uint8_t GET_CONFIGURATION = 0x46;
 inline constexpr std::uint8_t GET_EVENT_STATUS_NOTIFICATION = 0x4A;
 inline constexpr std::uint8_t GET_PERFORMANCE = 0xAC;
 inline constexpr std::uint8_t READ_DISC_STRUCTURE = 0xAD;
+inline constexpr std::uint8_t READ_CD = 0xBE;
 // READ TOC/PMA/ATIP format field (CDB byte 2, bits 3-0): the ATIP.
 inline constexpr std::uint8_t TOC_FORMAT_ATIP = 0x04;
 // MODE SENSE page code (CDB byte 2, bits 5-0): MM capabilities and

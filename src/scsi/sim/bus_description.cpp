@@ -155,8 +155,45 @@ class Reader {
     return commands;
   }
 
+  SectorKind KindNamed(const json& j, const std::string& where) const {
+    for (SectorKind k : {SectorKind::Mode1, SectorKind::Mode2, SectorKind::Form2, SectorKind::Audio})
+      if (j.is_string() && j.get_ref<const std::string&>() == SectorKindName(k)) return k;
+    Fail(where, fmt::format("{} is not \"mode1\", \"mode2\", \"form2\" or \"audio\"", Shown(j)));
+  }
+
+  // The list `name` of ranges of sectors, each {"first", "last", valueName}
+  // with its value read by readValue: in order, apart and within count.
+  template <class Range, class ReadValue>
+  std::vector<Range> ReadRanges(const json& j, const std::string& where, const char* name, std::uint32_t count,
+                                const char* valueName, ReadValue readValue) const {
+    std::vector<Range> ranges;
+    if (!j.contains(name)) return ranges;
+    const json& list = j[name];
+    if (!list.is_array()) Fail(fmt::format("{}.{}", where, name), "must be a list");
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string at = fmt::format("{}.{}[{}]", where, name, i);
+      ExpectObject(list[i], at, {"first", "last", valueName});
+      for (const char* member : {"first", "last", valueName})
+        if (!list[i].contains(member)) Fail(at, fmt::format("\"{}\" is missing", member));
+      Range r;
+      r.first = Integer<std::uint32_t>(list[i]["first"], at + ".first", 0, 0xFFFFFFFF);
+      r.last = Integer<std::uint32_t>(list[i]["last"], at + ".last", 0, 0xFFFFFFFF);
+      if (r.last < r.first) Fail(at, fmt::format("last {} comes before first {}", r.last, r.first));
+      if (r.last >= count) Fail(at, fmt::format("last {} is past the {} sectors of \"count\"", r.last, count));
+      if (!ranges.empty() && r.first <= ranges.back().last)
+        Fail(at, fmt::format("first {} overlaps or comes before the range before it (last {})", r.first,
+                             ranges.back().last));
+      SetValue(r, readValue(list[i][valueName], fmt::format("{}.{}", at, valueName)));
+      ranges.push_back(std::move(r));
+    }
+    return ranges;
+  }
+  static void SetValue(SimSectors::Unreadable& r, std::vector<std::uint8_t> sense) { r.sense = std::move(sense); }
+  static void SetValue(SimSectors::Kind& r, SectorKind kind) { r.kind = kind; }
+  static void SetValue(SimSectors::C2& r, std::uint32_t bits) { r.bits = bits; }
+
   SimSectors ReadSectors(const json& j, const std::string& where) const {
-    ExpectObject(j, where, {"count", "unreadable", "kbps", "data_file"});
+    ExpectObject(j, where, {"count", "unreadable", "kinds", "c2", "kbps", "data_file"});
     SimSectors s;
     if (!j.contains("count")) Fail(where, "\"count\" is missing");
     s.count = Integer<std::uint32_t>(j["count"], where + ".count", 1, 0xFFFFFFFF);
@@ -171,26 +208,13 @@ class Reader {
       if (!std::filesystem::is_regular_file(s.dataPath, ec))
         Fail(at, fmt::format("{} is not a file that can be read", Shown(j["data_file"])));
     }
-    if (j.contains("unreadable")) {
-      const json& list = j["unreadable"];
-      if (!list.is_array()) Fail(where + ".unreadable", "must be a list");
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string at = fmt::format("{}.unreadable[{}]", where, i);
-        ExpectObject(list[i], at, {"first", "last", "sense"});
-        for (const char* name : {"first", "last", "sense"})
-          if (!list[i].contains(name)) Fail(at, fmt::format("\"{}\" is missing", name));
-        SimSectors::Unreadable u;
-        u.first = Integer<std::uint32_t>(list[i]["first"], at + ".first", 0, 0xFFFFFFFF);
-        u.last = Integer<std::uint32_t>(list[i]["last"], at + ".last", 0, 0xFFFFFFFF);
-        u.sense = Hex(list[i]["sense"], at + ".sense");
-        if (u.last < u.first) Fail(at, fmt::format("last {} comes before first {}", u.last, u.first));
-        if (u.last >= s.count) Fail(at, fmt::format("last {} is past the {} sectors of \"count\"", u.last, s.count));
-        if (!s.unreadable.empty() && u.first <= s.unreadable.back().last)
-          Fail(at, fmt::format("first {} overlaps or comes before the range before it (last {})", u.first,
-                               s.unreadable.back().last));
-        s.unreadable.push_back(std::move(u));
-      }
-    }
+    s.unreadable = ReadRanges<SimSectors::Unreadable>(j, where, "unreadable", s.count, "sense",
+                                                      [&](const json& v, const std::string& at) { return Hex(v, at); });
+    s.kinds = ReadRanges<SimSectors::Kind>(j, where, "kinds", s.count, "kind",
+                                           [&](const json& v, const std::string& at) { return KindNamed(v, at); });
+    s.c2 = ReadRanges<SimSectors::C2>(j, where, "c2", s.count, "bits", [&](const json& v, const std::string& at) {
+      return Integer<std::uint32_t>(v, at, 1, kC2BitsPerSector);
+    });
     return s;
   }
 
@@ -290,6 +314,38 @@ const SimSectors::Unreadable* SimSectors::FirstUnreadable(std::uint32_t lba, std
   const auto it = std::lower_bound(unreadable.begin(), unreadable.end(), lba,
                                    [](const Unreadable& u, std::uint32_t at) { return u.last < at; });
   return it != unreadable.end() && it->first < end ? &*it : nullptr;
+}
+
+namespace {
+
+// The range of `ranges` (in order, apart) that holds lba; nullptr for none.
+template <class Range>
+const Range* RangeHolding(const std::vector<Range>& ranges, std::uint32_t lba) {
+  const auto it = std::lower_bound(ranges.begin(), ranges.end(), lba,
+                                   [](const Range& r, std::uint32_t at) { return r.last < at; });
+  return it != ranges.end() && it->first <= lba ? &*it : nullptr;
+}
+
+}  // namespace
+
+SectorKind SimSectors::KindOf(std::uint32_t lba) const {
+  const Kind* k = RangeHolding(kinds, lba);
+  return k ? k->kind : SectorKind::Mode1;
+}
+
+std::uint32_t SimSectors::C2BitsOf(std::uint32_t lba) const {
+  const C2* c = RangeHolding(c2, lba);
+  return c ? c->bits : 0;
+}
+
+std::string_view SectorKindName(SectorKind kind) {
+  switch (kind) {
+    case SectorKind::Mode1: return "mode1";
+    case SectorKind::Mode2: return "mode2";
+    case SectorKind::Form2: return "form2";
+    case SectorKind::Audio: return "audio";
+  }
+  return "mode1";
 }
 
 const Replies* SimDevice::CommandReplies(std::span<const std::uint8_t> cdb) const {

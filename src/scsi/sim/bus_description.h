@@ -47,30 +47,62 @@ struct Replies {
   bool operator==(const Replies&) const = default;
 };
 
-// A disc's sectors, for READ(10) and READ(12): every sector below count
-// reads (zeros, or the bytes of dataFile at 2048 bytes a sector) except the
-// unreadable ranges, which answer their sense; a read that reaches one fails
-// as a whole, and one that reaches past count fails with ILLEGAL REQUEST,
-// LBA out of range. kbps above 0: a read takes the time that speed gives.
+// What a sector of a CD holds, as the drive tells it from the sector's
+// header: Mode 1 data, Mode 2 Form 1 data (both 2048 bytes of user data),
+// Mode 2 Form 2 (2324 bytes, Video CD and the like), or CD-DA audio (2352).
+enum class SectorKind { Mode1, Mode2, Form2, Audio };
+
+// A disc's sectors, for READ(10), READ(12) and READ CD: every sector below
+// count reads (zeros, or the bytes of dataFile at 2048 bytes a sector)
+// except the unreadable ranges, which answer their sense; a read that
+// reaches one fails as a whole, and one that reaches past count fails with
+// ILLEGAL REQUEST, LBA out of range. Each sector is of the kind its range in
+// kinds gives (Mode 1 outside them); a sector of a c2 range comes back from
+// READ CD with that many C2 error bits set. kbps above 0: a read takes the
+// time that speed gives.
 struct SimSectors {
   struct Unreadable {
     std::uint32_t first = 0, last = 0;
     std::vector<std::uint8_t> sense;  // empty: the read fails without sense
     bool operator==(const Unreadable&) const = default;
   };
+  struct Kind {
+    std::uint32_t first = 0, last = 0;
+    SectorKind kind = SectorKind::Mode1;
+    bool operator==(const Kind&) const = default;
+  };
+  struct C2 {
+    std::uint32_t first = 0, last = 0;
+    std::uint32_t bits = 0;  // C2 bits set in each sector: 1 to 2352, one per byte of the sector
+    bool operator==(const C2&) const = default;
+  };
   std::uint32_t count = 0;
   std::vector<Unreadable> unreadable;  // in order, apart, within count
+  std::vector<Kind> kinds;             // in order, apart, within count
+  std::vector<C2> c2;                  // in order, apart, within count
   std::uint32_t kbps = 0;
   std::string dataFile;  // as given; empty: every sector reads as zeros
   std::filesystem::path dataPath;  // dataFile as found from the bus file's folder
   // The same disc, wherever its bus file lies.
   bool operator==(const SimSectors& o) const {
-    return count == o.count && unreadable == o.unreadable && kbps == o.kbps && dataFile == o.dataFile;
+    return count == o.count && unreadable == o.unreadable && kinds == o.kinds && c2 == o.c2 && kbps == o.kbps &&
+           dataFile == o.dataFile;
   }
   // The sense of the first unreadable sector in [lba, lba + n); nullptr
   // when all of them read.
   const Unreadable* FirstUnreadable(std::uint32_t lba, std::uint32_t n) const;
+  // The kind of sector lba (Mode 1 outside every range).
+  SectorKind KindOf(std::uint32_t lba) const;
+  // The C2 bits sector lba returns (0 outside every range).
+  std::uint32_t C2BitsOf(std::uint32_t lba) const;
 };
+
+// The C2 error pointers of one sector: one bit for each of its 2352 bytes,
+// 294 bytes in all.
+inline constexpr std::uint32_t kC2BitsPerSector = 2352;
+
+// The name of a sector kind in a bus file: "mode1", "mode2", "form2", "audio".
+std::string_view SectorKindName(SectorKind kind);
 
 struct SimDevice {
   std::uint8_t target = 0;

@@ -74,6 +74,13 @@ Json DeviceJson(const SimDevice& d) {
     for (const auto& u : d.sectors->unreadable)
       unreadable.push_back({{"first", u.first}, {"last", u.last}, {"sense", Hex(u.sense)}});
     if (!unreadable.empty()) sectors["unreadable"] = std::move(unreadable);
+    Json kinds = Json::array();
+    for (const auto& k : d.sectors->kinds)
+      kinds.push_back({{"first", k.first}, {"last", k.last}, {"kind", SectorKindName(k.kind)}});
+    if (!kinds.empty()) sectors["kinds"] = std::move(kinds);
+    Json c2 = Json::array();
+    for (const auto& c : d.sectors->c2) c2.push_back({{"first", c.first}, {"last", c.last}, {"bits", c.bits}});
+    if (!c2.empty()) sectors["c2"] = std::move(c2);
     if (d.sectors->kbps != 0) sectors["kbps"] = d.sectors->kbps;
     if (!d.sectors->dataFile.empty()) sectors["data_file"] = d.sectors->dataFile;
     j["sectors"] = std::move(sectors);

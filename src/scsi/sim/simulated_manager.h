@@ -80,9 +80,12 @@ class SimulatedManager final : public Wnaspi32, public Win32 {
   std::uint8_t GetDevType(SRB_GDEVBlock& b);
   std::uint8_t ExecScsiCmd(SRB_ExecSCSICmd& b);
   static void Complete(SRB_ExecSCSICmd& srb, const Reply& reply);
-  // READ(10) or READ(12) from the device's sectors; nullopt for any other
-  // command, or a device without sectors. Under the mutex.
+  // READ(10), READ(12) or READ CD from the device's sectors; nullopt for
+  // any other command, or a device without sectors. Under the mutex.
   std::optional<Reply> SectorReply(const SimDevice& d, const SRB_ExecSCSICmd& b, std::uint32_t& delayUs);
+  // Fills `out` with `size` bytes of the image from sector lba on (zeros
+  // past the image's end; nothing without an image). Under the mutex.
+  void ReadImage(const SimDevice& d, std::uint32_t lba, std::uint8_t* out, std::size_t size);
   void Enqueue(Job job, std::uint32_t delayUs);
   void WorkerLoop();
 

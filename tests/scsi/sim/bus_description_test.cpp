@@ -167,7 +167,9 @@ TEST(BusDescription, Sectors) {
   const BusDescription bus = ParseBusDescription(R"({"adapters": [{"max_transfer": 8192, "devices": [{"target": 1,
       "sectors": {"count": 100, "kbps": 1385, "unreadable": [
         {"first": 10, "last": 12, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"},
-        {"first": 40, "last": 40, "sense": ""}]}}]}]})",
+        {"first": 40, "last": 40, "sense": ""}],
+      "kinds": [{"first": 20, "last": 29, "kind": "audio"}, {"first": 50, "last": 59, "kind": "form2"}],
+      "c2": [{"first": 22, "last": 23, "bits": 7}]}}]}]})",
                                                  "bus.json");
   const SimDevice& d = bus.adapters[0].devices.at(0);
   ASSERT_TRUE(d.sectors);
@@ -179,6 +181,12 @@ TEST(BusDescription, Sectors) {
   EXPECT_EQ(d.sectors->FirstUnreadable(5, 10), &d.sectors->unreadable[0]);
   EXPECT_EQ(d.sectors->FirstUnreadable(13, 27), nullptr);
   EXPECT_EQ(d.sectors->FirstUnreadable(13, 28), &d.sectors->unreadable[1]);
+  EXPECT_EQ(d.sectors->KindOf(19), SectorKind::Mode1);
+  EXPECT_EQ(d.sectors->KindOf(20), SectorKind::Audio);
+  EXPECT_EQ(d.sectors->KindOf(59), SectorKind::Form2);
+  EXPECT_EQ(d.sectors->KindOf(60), SectorKind::Mode1);
+  EXPECT_EQ(d.sectors->C2BitsOf(21), 0u);
+  EXPECT_EQ(d.sectors->C2BitsOf(23), 7u);
   EXPECT_EQ(ParseBusDescription(BusDescriptionJson(bus), "again.json"), bus);
 
   struct Case {
@@ -203,6 +211,18 @@ TEST(BusDescription, Sectors) {
       {R"({"count": 10, "data_file": "no-such-image.iso"})",
        R"(.data_file: "no-such-image.iso" is not a file that can be read)"},
       {R"({"count": 10, "speed": 4})", R"(: unknown member "speed")"},
+      {R"({"count": 10, "kinds": [{"first": 0, "last": 3, "kind": "mode3"}]})",
+       R"(.kinds[0].kind: "mode3" is not "mode1", "mode2", "form2" or "audio")"},
+      {R"({"count": 10, "kinds": [{"first": 0, "last": 3, "kind": "audio"}, {"first": 3, "last": 4, "kind": "audio"}]})",
+       ".kinds[1]: first 3 overlaps or comes before the range before it (last 3)"},
+      {R"({"count": 10, "kinds": [{"first": 9, "last": 10, "kind": "audio"}]})",
+       ".kinds[0]: last 10 is past the 10 sectors of \"count\""},
+      {R"({"count": 10, "kinds": [{"first": 2, "last": 3}]})", R"(.kinds[0]: "kind" is missing)"},
+      {R"({"count": 10, "c2": [{"first": 2, "last": 3, "bits": 0}]})", ".c2[0].bits: 0 is not between 1 and 2352"},
+      {R"({"count": 10, "c2": [{"first": 2, "last": 3, "bits": 2353}]})",
+       ".c2[0].bits: 2353 is not between 1 and 2352"},
+      {R"({"count": 10, "c2": [{"first": 4, "last": 3, "bits": 1}]})", ".c2[0]: last 3 comes before first 4"},
+      {R"({"count": 10, "c2": {"first": 4}})", ".c2: must be a list"},
   };
   for (const Case& c : cases) {
     const std::string json = std::string(R"({"adapters": [{"devices": [{"target": 1, "sectors": )") + c.sectors + "}]}]}";
@@ -266,6 +286,79 @@ TEST(SimulatedManager, ReadsSectors) {
     EXPECT_EQ(b.SRB_Status, SS_COMP);
   }
   std::filesystem::remove(image);
+}
+
+// The kinds of sector as a drive answers them: READ(10) and READ(12) read
+// Mode 1 and Mode 2 Form 1 only; READ CD reads the kinds its expected sector
+// type names, each sector as long as byte 9 asks, with its C2 pointers; a
+// sector it does not read ends the read with 05/64/00 unless an unreadable
+// sector comes first.
+TEST(SimulatedManager, ReadsCd) {
+  SimulatedManager sim(ParseBusDescription(R"({"adapters": [{"devices": [{"target": 1, "sectors": {"count": 10,
+      "kinds": [{"first": 2, "last": 3, "kind": "mode2"}, {"first": 4, "last": 5, "kind": "form2"},
+                {"first": 6, "last": 9, "kind": "audio"}],
+      "c2": [{"first": 7, "last": 7, "bits": 10}],
+      "unreadable": [{"first": 9, "last": 9, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}]}}]}]})",
+                                           "bus.json"));
+  // READ CD of n sectors from lba, expected sector type `type`, byte 9 `fields`.
+  const auto readCd = [](std::uint8_t lba, std::uint8_t n, int type, std::uint8_t fields) {
+    return std::vector<std::uint8_t>{0xBE, static_cast<std::uint8_t>(type << 2), 0, 0, 0, lba, 0, 0, n, fields, 0, 0};
+  };
+  struct Case {
+    std::vector<std::uint8_t> cdb;
+    Sense sense;            // {} when it reads
+    std::size_t bytes = 0;  // what it returns when it reads
+  };
+  const Sense illegalMode{0x05, 0x64, 0x00};
+  const Case cases[] = {
+      {{0x28, 0, 0, 0, 0, 2, 0, 0, 2, 0}, {}, 4096},                         // Mode 2 Form 1 to READ(10)
+      {{0x28, 0, 0, 0, 0, 3, 0, 0, 2, 0}, illegalMode},                      // reaches Form 2
+      {{0xA8, 0, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0}, illegalMode},                // audio to READ(12)
+      {readCd(0, 8, 0, 0x10), {}, 2 * 2048 + 2 * 2048 + 2 * 2324 + 2 * 2352},  // any type: each its own size
+      {readCd(6, 1, 1, 0x10), {}, 2352},                                     // CD-DA
+      {readCd(5, 2, 1, 0x10), illegalMode},                                  // CD-DA reaching Form 2
+      {readCd(0, 2, 2, 0x10), {}, 4096},                                     // Mode 1
+      {readCd(1, 2, 2, 0x10), illegalMode},
+      {readCd(2, 4, 3, 0x10), {}, 4 * 2336},                                 // Mode 2 formless
+      {readCd(2, 2, 4, 0x10), {}, 4096},                                     // Form 1
+      {readCd(3, 2, 4, 0x10), illegalMode},
+      {readCd(4, 2, 5, 0x10), {}, 2 * 2324},                                 // Form 2
+      {readCd(0, 1, 2, 0xF8), {}, 2352},                                     // the whole Mode 1 sector
+      {readCd(2, 1, 4, 0xF8), {}, 2352},                                     // the whole Form 1 sector
+      {readCd(6, 2, 1, 0x12), {}, 2 * (2352 + 294)},                         // with C2 pointers
+      {readCd(8, 2, 1, 0x10), {0x03, 0x11, 0x00}},                           // the unreadable sector
+      {readCd(8, 2, 2, 0x10), illegalMode},                                  // the wrong kind comes first
+      {readCd(9, 2, 1, 0x10), {0x05, 0x21, 0x00}},                           // past the disc
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> buffer(32 * 1024, 0xEE);
+    SRB_ExecSCSICmd b{};
+    b.SRB_Cmd = SC_EXEC_SCSI_CMD;
+    b.SRB_Flags = SRB_DIR_IN;
+    b.SRB_Target = 1;
+    b.SRB_BufLen = static_cast<std::uint32_t>(buffer.size());
+    b.SRB_BufPointer = buffer.data();
+    b.SRB_SenseLen = SENSE_LEN;
+    b.SRB_CDBLen = static_cast<std::uint8_t>(c.cdb.size());
+    std::copy(c.cdb.begin(), c.cdb.end(), b.CDBByte);
+    SendAndWait(sim, b);
+    SCOPED_TRACE(testing::PrintToString(c.cdb));
+    if (c.sense != Sense{}) {
+      EXPECT_EQ(b.SRB_Status, SS_ERR);
+      EXPECT_EQ(SenseOf(b), c.sense);
+      continue;
+    }
+    ASSERT_EQ(b.SRB_Status, SS_COMP);
+    // Without an image every byte returned is 0 but for the C2 pointers.
+    const auto returned = std::find(buffer.begin(), buffer.end(), 0xEE) - buffer.begin();
+    EXPECT_EQ(static_cast<std::size_t>(returned), c.bytes);
+    if (c.cdb[9] == 0x12) {
+      EXPECT_EQ(buffer[2352], 0x00);  // sector 6: no C2 errors
+      EXPECT_EQ(buffer[2 * 2352 + 294], 0xFF);  // sector 7: 10 bits from its first pointer byte on
+      EXPECT_EQ(buffer[2 * 2352 + 294 + 1], 0xC0);
+      EXPECT_EQ(buffer[2 * 2352 + 294 + 2], 0x00);
+    }
+  }
 }
 
 TEST(BusDescription, RepliesInSequence) {
