@@ -14,6 +14,7 @@
 #include "disc/toc.h"
 #include "disc/track_info.h"
 #include "layout_fixtures.h"
+#include "support/sim_bus.h"
 
 namespace orvane {
 namespace {
@@ -349,6 +350,45 @@ TEST(CdText, DamageAndOtherCodes) {
     EXPECT_EQ(disc::DecodeCdText(c.answer, c.allocation, &got).titles, c.titles);
     EXPECT_EQ(got, c.notes);
   }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Through the manager: a full TOC of 99 tracks is longer than the disc
+// steps' buffer of 1001 bytes. It is asked for its header, then whole,
+// each with a request block and buffer of the size the CDB allocates.
+TEST(DiscLayout, LongFullTocThroughTheManager) {
+  TocSession session{1, {}, 99 * 1000};
+  for (unsigned n = 1; n <= 99; ++n) session.tracks.push_back({n, kAudio, std::int64_t{n - 1} * 1000});
+  const Bytes toc = FullToc({session});
+  ASSERT_GT(toc.size(), 1001u);
+  std::string hex;
+  for (auto b : toc) hex += fmt::format("{:02x}", b);
+  auto sim = testing::SimBus(fmt::format(R"({{"adapters": [{{"devices": [{{"target": 1,
+      "inquiry": {{"data": "{}"}}, "commands": {{"43 02 02": {{"data": "{}"}}}}}}]}}]}})",
+                                         testing::InquiryHex(5, "ORVSIM", "CD-RW", "1.0"), hex));
+  const DiscLayout layout = disc::ReadDiscLayout(*sim, 0, 1, {Capacity(98999), DiscInformation(1, 1, 99), 0x09});
+  EXPECT_EQ(layout.source, LayoutSource::FullToc);
+  ASSERT_EQ(layout.Tracks().size(), 99u);
+  EXPECT_EQ(layout.Tracks().back().last, 98999u);
+  const auto sent = sim->SentCommands();
+  std::vector<std::pair<std::vector<std::uint8_t>, std::uint32_t>> tocs;
+  for (const auto& b : sent)
+    if (b.CDBByte[0] == 0x43 && b.CDBByte[2] == 0x02)
+      tocs.emplace_back(std::vector<std::uint8_t>(b.CDBByte, b.CDBByte + b.SRB_CDBLen), b.SRB_BufLen);
+  ASSERT_EQ(tocs.size(), 2u);
+  EXPECT_THAT(tocs[0].first, ElementsAre(0x43, 0x02, 0x02, 0, 0, 0, 1, 0x00, 0x04, 0));
+  EXPECT_EQ(tocs[0].second, 4u);
+  EXPECT_THAT(tocs[1].first, ElementsAre(0x43, 0x02, 0x02, 0, 0, 0, 1, toc.size() >> 8, toc.size() & 0xFF, 0));
+  EXPECT_EQ(tocs[1].second, toc.size());
+  // The first command was READ TRACK INFORMATION of track 1, refused.
+  EXPECT_THAT(std::vector<std::uint8_t>(sent[0].CDBByte, sent[0].CDBByte + 10),
+              ElementsAre(0x52, 0x01, 0, 0, 0, 0x01, 0, 0, 0x30, 0));
+  EXPECT_EQ(sent[0].SRB_BufLen, 48u);
 }
 
 }  // namespace
