@@ -50,7 +50,7 @@ void Check(const disc::DiscLayout& layout, const std::vector<std::uint8_t>& capa
       if (t.isrc && t.isrc->size() != 12) Violated("an ISRC not of 12 characters");
     }
   }
-  if (capacity.size() >= 4) {
+  if (capacity.size() >= 8) {  // the last block and the block length
     const std::uint64_t last = std::uint64_t{capacity[0]} << 24 | capacity[1] << 16 | capacity[2] << 8 | capacity[3];
     if (layout.LastSector() > last) Violated("a track past READ CAPACITY's last block");
   }
