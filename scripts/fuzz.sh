@@ -5,7 +5,7 @@
 # Usage: scripts/fuzz.sh [--runs N | --seconds S] [target...]
 #   --runs N     inputs per target (default 20000: the short run of CI)
 #   --seconds S  run each target for S seconds instead
-#   targets      bus_file, disc_steps, discovery, media_id, spti, scan (default: all six)
+#   targets      bus_file, disc_steps, discovery, media_id, spti, scan, layout (default: all seven)
 # New inputs go to build-fuzz/corpus/<target>, crashes to
 # build-fuzz/artifacts/; the seed corpus in the tree is only read.
 set -euo pipefail
@@ -21,7 +21,7 @@ while [ $# -gt 0 ]; do
     *) targets+=("$1"); shift ;;
   esac
 done
-[ ${#targets[@]} -eq 0 ] && targets=(bus_file disc_steps discovery media_id spti scan)
+[ ${#targets[@]} -eq 0 ] && targets=(bus_file disc_steps discovery media_id spti scan layout)
 
 echo "== fuzz: building in $dir"
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

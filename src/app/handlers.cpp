@@ -46,6 +46,8 @@ bool InfoOutcome::DiscWasRead() const {
 InfoOutcome InfoCommand(Form& form, Program& program) {
   program.medium.reset();
   program.drive.reset();
+  program.disc.capacityAnswer.clear();
+  program.disc.discInformationAnswer.clear();
   form.ClearReport();
   form.SetGaugeProgress(0);
 

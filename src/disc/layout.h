@@ -31,8 +31,10 @@ struct LayoutTrack {
   // The LBAs of the track's recorded sectors, both included.
   std::uint64_t first = 0, last = 0;
   std::optional<std::string> isrc;       // audio tracks, where the drive gives a valid one
-  std::optional<std::string> title;      // CD-Text, plain text (UTF-8)
-  std::optional<std::string> performer;  // CD-Text, plain text (UTF-8)
+  // CD-Text as the disc holds it: device text, one Latin-1 character a
+  // byte, made printable where it is shown as every other device text is.
+  std::optional<std::string> title;
+  std::optional<std::string> performer;
   bool operator==(const LayoutTrack&) const = default;
 };
 
@@ -45,8 +47,8 @@ struct LayoutSession {
 struct DiscLayout {
   LayoutSource source = LayoutSource::Capacity;
   std::optional<std::string> mcn;        // media catalogue number, 13 digits
-  std::optional<std::string> title;      // CD-Text of the album
-  std::optional<std::string> performer;  // CD-Text of the album
+  std::optional<std::string> title;      // CD-Text of the album (Latin-1 bytes)
+  std::optional<std::string> performer;  // CD-Text of the album (Latin-1 bytes)
   std::vector<LayoutSession> sessions;   // in order, none empty
   // What was not read as expected (an answer that was not used, sessions a
   // TOC could not tell apart, CD-Text in a double-byte code), one line each.

@@ -163,6 +163,8 @@ StepResult ReadCapacity(DiscSession& session, ReportTarget& report, int hostAdap
     return StepResult::Refused(sense);
   }
   session.UsedBlocks = DecodeUsedBlocks(request.DataBuffer());
+  const auto answer = request.DataBuffer().first(kReadCapacityLength);
+  session.capacityAnswer.assign(answer.begin(), answer.end());
   return StepResult::Read();
 }
 
@@ -174,6 +176,8 @@ StepResult ReadDiscInfo(DiscSession& session, ReportTarget& report, int hostAdap
     report.AppendReportLine(SenseKeyMessage(sense.key));
     return StepResult::Refused(sense);
   }
+  const auto answer = request.DataBuffer().first(kReadDiscInformationLength);
+  session.discInformationAnswer.assign(answer.begin(), answer.end());
   const DiscInfoDecoded decoded = DecodeDiscInfo(request.DataBuffer(), session.UsedBlocks);
   for (const auto& line : decoded.linesBeforeGauge) report.AppendReportLine(line);
   report.SetSpaceGauge(decoded.gaugeMaximum, decoded.gaugeProgress);  // may raise: the step ends here

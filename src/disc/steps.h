@@ -19,8 +19,14 @@ namespace orvane::disc {
 // What lives across INFO commands on the disc side: the manager the program
 // is bound to, and the used blocks of the last successful READ CAPACITY.
 struct DiscSession {
+  explicit DiscSession(scsi::Wnaspi32& manager) : aspi(manager) {}
   scsi::Wnaspi32& aspi;
   std::int32_t UsedBlocks = 0;
+  // The last INFO's answers to READ CAPACITY and READ DISC INFORMATION, as
+  // the drive sent them (empty when it refused or INFO did not get there):
+  // the layout step reads the disc's tracks from them.
+  std::vector<std::uint8_t> capacityAnswer;
+  std::vector<std::uint8_t> discInformationAnswer;
 };
 
 // READ CAPACITY, READ DISC INFORMATION and READ TOC/PMA/ATIP (format 4).

@@ -7,7 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "common/latin1.h"
+#include "disc/read_layout.h"
 #include "report/drive_inspector.h"
+#include "report/layout_output.h"
 #include "scan/scan_output.h"
 
 namespace orvane::report {
@@ -36,6 +38,26 @@ std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& sessio
   }
 }
 
+std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const DriveReport& drive) {
+  if (!DiscWasRead(drive)) return std::nullopt;
+  disc::LayoutInputs inputs;
+  inputs.capacity = program.disc.capacityAnswer;
+  inputs.discInformation = program.disc.discInformationAnswer;
+  if (drive.drive)
+    for (const auto& p : drive.drive->profiles)
+      if (p.current) {
+        inputs.currentProfile = p.profile;
+        break;
+      }
+  try {
+    disc::DiscLayout layout = disc::ReadDiscLayout(program.aspi, drive.hostAdapter, drive.targetId, inputs);
+    if (layout.sessions.empty()) return std::nullopt;  // not even READ CAPACITY: nothing known of the disc
+    return layout;
+  } catch (const std::exception&) {
+    return std::nullopt;  // an address the commands cannot carry
+  }
+}
+
 DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
                        const scsi::DiskDevices* record) {
   DriveReport drive;
@@ -52,6 +74,7 @@ DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Pro
   drive.report = shown.report;
   drive.medium = program.medium;
   drive.drive = drive.error && record ? DriveAfterError(program.disc, drive.hostAdapter, drive.targetId) : program.drive;
+  if (record) drive.layout = LayoutAfterInfo(program, drive);
   drive.gaugeMax = shown.gauge.MaxValue();
   drive.gaugeProgress = shown.gauge.Progress();
   drive.gaugePercent = shown.gauge.Percent();
@@ -89,8 +112,11 @@ void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
   options.c2Pointers = drive.drive && disc::ReturnsC2Pointers(*drive.drive);
   if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
   try {
+    // The scan reads the tracks the report found; without a layout, the
+    // capacity READ CAPACITY gives.
+    const disc::DiscLayout* layout = drive.layout ? &*drive.layout : nullptr;
     scan::ScanOutcome outcome =
-        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, nullptr, options);
+        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, layout, options);
     drive.scan = std::move(outcome.result);
     drive.scanNote = std::move(outcome.whyNot);
   } catch (const std::exception& e) {
@@ -228,6 +254,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
   drive["drive"] = CapabilitiesJson(d.drive);
+  drive["layout"] = LayoutJson(d.layout);
   drive["scan"] = d.scan ? scan::ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   if (d.plot) drive["plot"] = *d.plot;
@@ -273,6 +300,8 @@ std::string DriveText(const DriveReport& d, std::string_view firstLine) {
   for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
   if (d.error) out += "  Error: " + *d.error + "\n";
   out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
+  if (d.layout)
+    for (const auto& line : LayoutLines(*d.layout)) out += "  " + ForTerminal(line) + "\n";
   if (d.scan) {
     for (const auto& line : scan::ScanLines(*d.scan)) out += "  " + line + "\n";
   } else if (!d.scanNote.empty()) {

@@ -14,6 +14,7 @@
 #include "app/handlers.h"
 #include "app/headless_form.h"
 #include "disc/drive_caps.h"
+#include "disc/layout.h"
 #include "disc/media_id.h"
 #include "scan/scan.h"
 #include "scsi/discovery.h"
@@ -37,6 +38,10 @@ struct DriveReport {
   // What the drive said it can do: asked of every drive, after INFO or, when
   // INFO ended in an error, on its own; nullopt when it answered neither command.
   std::optional<disc::DriveCapabilities> drive;
+  // The disc's tracks and sessions, read after the drive's capabilities
+  // for every drive that holds a disc; nullopt without one (or when no
+  // command, not even READ CAPACITY, told anything of it).
+  std::optional<disc::DiscLayout> layout;
   // --scan: the read scan made after INFO; nullopt without --scan, or when
   // there was nothing to scan (scanNote then says why).
   std::optional<scan::ScanResult> scan;
@@ -133,6 +138,11 @@ std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& sessio
 // error). The one way ReportSession and DriveInspector make a report.
 DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
                        const scsi::DiskDevices* record);
+
+// The disc's layout after an INFO on `program` (see disc::ReadDiscLayout),
+// from the answers INFO read; nullopt when the report met no disc, when
+// not even READ CAPACITY gave its size, or the commands cannot be sent.
+std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const DriveReport& drive);
 
 BusReport RunReport(scsi::Wnaspi32& aspi, scsi::Win32& win);
 

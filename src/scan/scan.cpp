@@ -492,10 +492,12 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
     out.whyNot = "the adapter carries less than one sector";
     return out;
   }
+  // READ CAPACITY first, also with a layout given: a disc taken out since
+  // the layout was read ends here, before any read.
+  const auto last = LastBlock(aspi, hostAdapter, targetId, out.whyNot);
+  if (!last) return out;
   std::optional<disc::DiscLayout> capacityLayout;
   if (!layout) {
-    const auto last = LastBlock(aspi, hostAdapter, targetId, out.whyNot);
-    if (!last) return out;
     capacityLayout = disc::CapacityLayout(*last);
     layout = &*capacityLayout;
   }

@@ -226,8 +226,10 @@ struct ScanOptions {
 // The rules above over the tracks of a layout.
 ScanResult ScanSectors(SectorSource& source, const disc::DiscLayout& layout, const ScanOptions& options);
 
-// The scan of the disc in one drive: its layout (nullptr: one data track
-// from LBA 0 to the last sector READ CAPACITY gives), GET CONFIGURATION for
+// The scan of the disc in one drive: READ CAPACITY (always: a disc taken
+// out since the layout was read ends the scan here), its layout (nullptr:
+// one data track from LBA 0 to the last sector READ CAPACITY gives), GET
+// CONFIGURATION for
 // its kind (CD when the drive names none), the adapter's transfer limit,
 // then the reads. nullopt, with why in `whyNot`, when there is no size to
 // scan (no disc, READ CAPACITY refused) or the adapter cannot carry a

@@ -165,7 +165,29 @@ ATAPI_ENTRY = "  QEMU     QEMU DVD-ROM     2.5+"
 SCSI_ENTRY = "  QEMU     QEMU CD-ROM      2.5+"
 
 
-def drive(ha, target, name, report, gauge, medium=None, caps=None):
+# The disc's layout. Neither drive answers READ TRACK INFORMATION. The SCSI
+# drive answers the full TOC (cdrom_read_toc_raw: A0h, A1h, A2h and track 1
+# at 00:02:00) and gives its one data track from it; the ATAPI drive answers
+# every READ TOC with the format-0 TOC, which is no full TOC (a note says
+# so), and the TOC gives the same track. A DVD is asked no full TOC. The
+# last sector is the image's, which the guest's image maker decides: any
+# number above 0 is taken (ANY).
+ANY = object()
+
+
+def layout(source, notes=()):
+    return {"source": source, "mcn": None, "title": None, "performer": None,
+            "sessions": [{"number": 1, "tracks": [{"number": 1, "kind": "data", "mode": None, "first": 0,
+                                                   "last": ANY, "isrc": None, "title": None, "performer": None}]}],
+            "notes": list(notes)}
+
+
+ATAPI_LAYOUT = layout("toc", ["full_toc: the full TOC's length is not that of 11-byte descriptors"])
+SCSI_CD_LAYOUT = layout("full_toc")
+SCSI_DVD_LAYOUT = layout("toc")
+
+
+def drive(ha, target, name, report, gauge, medium=None, caps=None, disc_layout=None):
     return {
         "entry": f" [{ha}:{target}]{name}",
         "host_adapter": ha,
@@ -175,6 +197,7 @@ def drive(ha, target, name, report, gauge, medium=None, caps=None):
         "error": None,
         "medium": medium,
         "drive": caps,
+        "layout": disc_layout,
         "scan": None,
     }
 
@@ -184,9 +207,10 @@ def bus(second_drive):
         "status_log": LISTING,
         "info_enabled": True,
         "drives": [
-            drive(0, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE),
+            drive(0, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE,
+                  disc_layout=ATAPI_LAYOUT),
             second_drive,
-            drive(2, 2, SCSI_ENTRY, SCSI_DISC + SCSI_CD_LINES, FULL, SCSI_MEDIUM, SCSI_CD_DRIVE),
+            drive(2, 2, SCSI_ENTRY, SCSI_DISC + SCSI_CD_LINES, FULL, SCSI_MEDIUM, SCSI_CD_DRIVE, SCSI_CD_LAYOUT),
         ],
     }
 
@@ -199,8 +223,10 @@ EXPECTED = {
     # to MODE SENSE, which takes the change; then the disc.
     "2": (bus(drive(1, 0, ATAPI_ENTRY, ["Drive not ready"] + ATAPI_CHANGED_LINES, CLEARED,
                     caps=ATAPI_CHANGED_DRIVE)), ""),
-    "3": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE)), ""),
-    "4": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE)), ""),
+    "3": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE,
+                    disc_layout=ATAPI_LAYOUT)), ""),
+    "4": (bus(drive(1, 0, ATAPI_ENTRY, ATAPI_DISC + ATAPI_CD_LINES, FULL, caps=ATAPI_CD_DRIVE,
+                    disc_layout=ATAPI_LAYOUT)), ""),
     "5": (
         {"status_log": LISTING_WITHOUT_RIGHTS, "info_enabled": True, "drives": []},
         "orvane: cannot open /dev/sg0 (permission denied): add yourself to the group 'cdrom' "
@@ -234,8 +260,8 @@ WATCH_LISTING = LISTING[:-4] + [
 ]
 DVD_DISC = DISC_INFORMATION + ["ATIP request can't perform", "", "Media Profile - DVD-ROM", "Book Type - DVD-ROM", "Layers - 1"]
 DVD_MEDIUM = dict(SCSI_MEDIUM, profile=16, profile_name="DVD-ROM", book_type=0, layers=1)
-WATCH_DVD = (DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE)
-WATCH_CD = (SCSI_DISC + SCSI_CD_LINES, SCSI_MEDIUM, SCSI_CD_DRIVE)
+WATCH_DVD = (DVD_DISC + SCSI_DVD_LINES, DVD_MEDIUM, SCSI_DVD_DRIVE, SCSI_DVD_LAYOUT)
+WATCH_CD = (SCSI_DISC + SCSI_CD_LINES, SCSI_MEDIUM, SCSI_CD_DRIVE, SCSI_CD_LAYOUT)
 # A's discs in the host's order; B's disc is the CD.
 WATCH_DISCS = [WATCH_DVD, WATCH_CD, WATCH_DVD, WATCH_CD, WATCH_DVD]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
@@ -277,12 +303,12 @@ def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True, ba
     last = len(WATCH_DISCS) - 1
     expected_all = [(a_reports[i], adapters[2] if i == last else adapters[0], a_discs[i], f"A's report {i + 1}")
                     for i in range(len(a_discs))] + [(b_report, adapters[1], WATCH_CD, "B's report")]
-    for actual, ha, (report, medium, caps), name in expected_all:
+    for actual, ha, (report, medium, caps, disc_layout), name in expected_all:
         actual = dict(actual)
         time = actual.pop("time", "")
         if not ISO_TIME.match(time):
             problems.append(f"{name}: time {time!r} is not ISO 8601 with its offset")
-        expected = drive(ha, 0, SCSI_ENTRY, report, FULL, medium, caps)
+        expected = drive(ha, 0, SCSI_ENTRY, report, FULL, medium, caps, disc_layout)
         problems += [f"{name}: {d}" for d in diff(expected, actual)]
     times = [r.get("time", "") for r in reports]
     if times != sorted(times):
@@ -342,6 +368,8 @@ def replay(program, runs, recordings):
 
 def diff(expected, actual, path=""):
     """Lines naming every place where actual differs from expected."""
+    if expected is ANY:
+        return [] if isinstance(actual, int) and actual > 0 else [f"{path}: expected a sector, got {actual!r}"]
     if isinstance(expected, dict) and isinstance(actual, dict):
         out = []
         for key in expected.keys() | actual.keys():

@@ -5,7 +5,8 @@
 // reports-before-media were printed by orvane-report --json of that time;
 // sample-bus.bus.json is the sample bus as it was then. "scan", added with
 // the read scan, is null on every drive too: the report makes none without
-// --scan.
+// --scan. "layout", added with the disc's layout, is what READ CAPACITY
+// gives on these drives (none answers a layout command): every-bus keeps it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -48,6 +49,7 @@ TEST(OldBuses, ReportAsBeforeWithANullMediumAndDrive) {
         EXPECT_TRUE(drive[member].is_null()) << member << " " << drive["entry"];
         drive.erase(member);
       }
+      drive.erase("layout");
     }
     auto then = nlohmann::json::parse(Read(reference));
     // Read since then as its format says: descriptor-format sense keeps the

@@ -21,7 +21,7 @@ TEST(Report, JsonHasTheDocumentedShape) {
   for (const auto& [key, value] : doc.items()) keys.push_back(key);
   EXPECT_THAT(keys, ::testing::UnorderedElementsAre("status_log", "info_enabled", "drives"));
   EXPECT_TRUE(doc["info_enabled"].get<bool>());
-  ASSERT_EQ(doc["drives"].size(), 8u);
+  ASSERT_EQ(doc["drives"].size(), 9u);
   const auto& first = doc["drives"][0];
   EXPECT_EQ(first["entry"], " [0:1]  ORVSIM   CD-RW CRW-4816   1.20");
   EXPECT_EQ(first["host_adapter"], 0);
@@ -42,6 +42,10 @@ TEST(Report, JsonHasTheDocumentedShape) {
       "layers": 1, "manufacturer_id": "MCC", "media_type_id": "004", "revision": 0,
       "manufacturer": "Mitsubishi Chemical Corp.", "write_speeds_kbps": [22160, 11080, 5540]})"));
   EXPECT_EQ(doc["drives"][7]["medium"]["profile_name"], "CD-ROM");
+  // The audio CD-R, last: its tracks from READ TRACK INFORMATION; none from the drives without a disc.
+  EXPECT_EQ(doc["drives"][8]["layout"]["source"], "track_information");
+  EXPECT_EQ(doc["drives"][8]["layout"]["title"], "Songs from the Shelf");
+  EXPECT_TRUE(empty["layout"].is_null());
   EXPECT_TRUE(doc["drives"][7]["medium"]["manufacturer_id"].is_null());
 
   // What each drive can do, disc or none.

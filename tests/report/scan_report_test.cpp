@@ -100,7 +100,9 @@ TEST(ScanSession, EveryDriveScannedOrToldWhyNot) {
   EXPECT_THAT(scanned, ::testing::ElementsAre(1, 3));
 
   const std::string text = ToText(report);
-  EXPECT_THAT(text, HasSubstr("  Space Used: 0%\n  Scan - 1,000 sectors in "));
+  EXPECT_THAT(text, HasSubstr("  Space Used: 0%\n  Layout - from READ CAPACITY, 1 session, 1 track\n"
+                              "  Session 1 - track 1\n  Track 1 - Data, 0-999, 1,000 sectors\n"
+                              "  Scan - 1,000 sectors in "));
   EXPECT_THAT(text, HasSubstr("  Unreadable - 1\n    500 (03/11/00)\n  Skipped - 15\n"));
   EXPECT_THAT(text, HasSubstr("  Scan - none: READ CAPACITY failed\n"));
   const auto json = nlohmann::json::parse(ToJson(report));

@@ -91,8 +91,12 @@ void ExpectSame(const scsi::BusDescription& bus) {
     EXPECT_EQ(window.drives[i].medium, headless.drives[i].medium);
     EXPECT_EQ(window.drives[i].drive, headless.drives[i].drive);
   }
-  // And the JSON the tool prints is made from the same values.
-  EXPECT_EQ(report::ToJson(window), report::ToJson(headless));
+  // And the JSON the tool prints is made from the same values; the disc's
+  // layout is the report tool's own, read after INFO, which the window does
+  // not ask.
+  report::BusReport withoutLayout = headless;
+  for (report::DriveReport& d : withoutLayout.drives) d.layout.reset();
+  EXPECT_EQ(report::ToJson(window), report::ToJson(withoutLayout));
 }
 
 TEST(WindowMatchesReport, OnTheSampleBus) { ExpectSame(scsi::SampleBus()); }
@@ -133,7 +137,7 @@ TEST(WindowMatchesReport, OnARecordingAfterTheSameClicks) {
   const report::BusReport replayed = FromWindow(replay, replay, 2);
   EXPECT_EQ(report::ToJson(replayed), report::ToJson(recorded));
   // The first round said "New Disk in Drive"; the second, kept here, read the disc.
-  ASSERT_EQ(recorded.drives.size(), 8u);
+  ASSERT_EQ(recorded.drives.size(), 9u);
   EXPECT_GT(recorded.drives[3].report.size(), 1u);
 }
 

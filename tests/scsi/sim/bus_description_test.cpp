@@ -468,7 +468,8 @@ TEST(SampleBus, HoldsTheDrivesTheDemoShows) {
   VectorLines lines;
   CdromDrives drives;
   ScanScsiBus(sim, lines, drives);
-  EXPECT_EQ(drives.size(), 8u);  // four CD drives, then a DVD+R, a DVD-R, a BD-R and a pressed CD
+  // four CD drives, then a DVD+R, a DVD-R, a BD-R, a pressed CD and an audio CD-R with CD-Text
+  EXPECT_EQ(drives.size(), 9u);
   EXPECT_NE(std::find(lines.lines.begin(), lines.lines.end(), "ASPI Error at Hostadapter 1"), lines.lines.end());
 }
 
