@@ -223,16 +223,8 @@ DiscLayout ReadDiscLayout(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, c
     std::vector<std::uint8_t> buffer(std::max<std::size_t>(Allocation(cdb), 1));
     auto block = std::make_unique<scsi::SRB_ExecSCSICmd>();
     scsi::SRB_ExecSCSICmd& b = *block;
-    std::memset(&b, 0, sizeof b);
-    b.SRB_Cmd = scsi::SC_EXEC_SCSI_CMD;
-    b.SRB_Flags = scsi::SRB_DIR_IN;
-    b.SRB_HaId = ha;
-    b.SRB_Target = target;
-    b.SRB_BufLen = static_cast<std::uint32_t>(Allocation(cdb));
-    b.SRB_BufPointer = buffer.data();
-    b.SRB_SenseLen = scsi::SENSE_LEN;
-    b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
-    std::copy(cdb.begin(), cdb.end(), b.CDBByte);
+    scsi::PrepareDataIn(b, ha, target, cdb, static_cast<std::uint8_t>(cdb.size()), buffer.data(),
+                        static_cast<std::uint32_t>(Allocation(cdb)));
     scsi::SendAndWait(aspi, b);
     if (b.SRB_Status != scsi::SS_COMP) return std::nullopt;
     buffer.resize(Allocation(cdb));

@@ -95,16 +95,7 @@ ReadAnswer ManagerSectorSource::ReadCd(std::uint32_t lba, std::uint32_t count, C
 
 ReadAnswer ManagerSectorSource::Send(std::span<const std::uint8_t> cdb, std::uint32_t bytes) {
   scsi::SRB_ExecSCSICmd& b = *block_;
-  std::memset(&b, 0, sizeof b);
-  b.SRB_Cmd = scsi::SC_EXEC_SCSI_CMD;
-  b.SRB_Flags = scsi::SRB_DIR_IN;
-  b.SRB_HaId = hostAdapter_;
-  b.SRB_Target = targetId_;
-  b.SRB_BufLen = bytes;
-  b.SRB_BufPointer = buffer_.get();
-  b.SRB_SenseLen = scsi::SENSE_LEN;
-  b.SRB_CDBLen = static_cast<std::uint8_t>(cdb.size());
-  std::copy(cdb.begin(), cdb.end(), b.CDBByte);
+  scsi::PrepareDataIn(b, hostAdapter_, targetId_, cdb, static_cast<std::uint8_t>(cdb.size()), buffer_.get(), bytes);
   scsi::SendAndWait(aspi_, b);
   return ClassifyRead(b);
 }

@@ -94,21 +94,27 @@ ScsiRequest ExecScsiRequest(Wnaspi32& aspi, int hostAdapter, int targetId,
   RangeChecked<std::size_t>(cdb.size(), 0, 16);
 
   ScsiRequest request;
-  SRB_ExecSCSICmd& srb = *request.block_;
-  ClearBuffer(&srb, sizeof(SRB_ExecSCSICmd));
-  srb.SRB_Cmd = SC_EXEC_SCSI_CMD;
-  srb.SRB_Flags = SRB_DIR_IN;
-  srb.SRB_HaId = ha;
-  srb.SRB_Target = target;
-  srb.SRB_Lun = 0;
-  srb.SRB_BufPointer = request.buffer_.get();
-  srb.SRB_BufLen = bufLen;
-  srb.SRB_SenseLen = SENSE_LEN;
-  srb.SRB_CDBLen = cdbLen;
-  std::copy(cdb.begin(), cdb.end(), srb.CDBByte);
-
-  SendAndWait(aspi, srb);
+  PrepareDataIn(*request.block_, ha, target, cdb, cdbLen, request.buffer_.get(), bufLen);
+  SendAndWait(aspi, *request.block_);
   return request;
+}
+
+void PrepareDataIn(SRB_ExecSCSICmd& block, std::uint8_t hostAdapter, std::uint8_t targetId,
+                   std::span<const std::uint8_t> cdb, std::uint8_t cdbLength, std::uint8_t* buffer,
+                   std::uint32_t length) {
+  RangeChecked<std::size_t>(cdb.size(), 0, sizeof block.CDBByte);
+  RangeChecked<int>(cdbLength, 0, static_cast<int>(sizeof block.CDBByte));
+  ClearBuffer(&block, sizeof(SRB_ExecSCSICmd));
+  block.SRB_Cmd = SC_EXEC_SCSI_CMD;
+  block.SRB_Flags = SRB_DIR_IN;
+  block.SRB_HaId = hostAdapter;
+  block.SRB_Target = targetId;
+  block.SRB_Lun = 0;
+  block.SRB_BufPointer = buffer;
+  block.SRB_BufLen = length;
+  block.SRB_SenseLen = SENSE_LEN;
+  block.SRB_CDBLen = cdbLength;
+  std::copy(cdb.begin(), cdb.end(), block.CDBByte);
 }
 
 }  // namespace orvane::scsi

@@ -32,6 +32,14 @@ void SendAndWait(Wnaspi32& aspi, SRB_HAInquiry& block);
 void SendAndWait(Wnaspi32& aspi, SRB_GDEVBlock& block);
 void SendAndWait(Wnaspi32& aspi, SRB_ExecSCSICmd& block);
 
+// Makes `block` a data-in command at LUN 0 to adapter and target: the block
+// cleared, then `length` bytes of `buffer`, the sense length and the CDB
+// (cdbLength bytes sent, at most 16; CDBByte past cdb stays 0). Every
+// request block of the program's own is filled here.
+void PrepareDataIn(SRB_ExecSCSICmd& block, std::uint8_t hostAdapter, std::uint8_t targetId,
+                   std::span<const std::uint8_t> cdb, std::uint8_t cdbLength, std::uint8_t* buffer,
+                   std::uint32_t length);
+
 // What the drive said in the block's sense area, in either format.
 Sense SenseOf(const SRB_ExecSCSICmd& block);
 // Its sense key: for fixed-format sense the low 4 bits of byte 2.
