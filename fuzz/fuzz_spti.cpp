@@ -162,6 +162,14 @@ class FuzzSystem final : public scsi::SptiSystem {
     last_ = o;
     return o.error;
   }
+  // The adapter's transfer limit: refused, or any value at all (0, less
+  // than a sector, more than the scan ever asks).
+  std::uint32_t MaxTransfer(scsi::SptiHandle, std::uint32_t& bytes) override {
+    if (in_.Byte() % 2 == 0) return 1;  // ERROR_INVALID_FUNCTION
+    bytes = 0;
+    for (int i = 0; i < 4; ++i) bytes = bytes << 8 | in_.Byte();
+    return 0;
+  }
   void Close(scsi::SptiHandle) override { --open_; }
 
   int open_ = 0;
