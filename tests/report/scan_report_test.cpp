@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -206,10 +205,18 @@ TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   EXPECT_THAT(svg, HasSubstr("fill=\"#909090\""));
   EXPECT_THAT(svg, HasSubstr("<polyline points="));
   // The curve is in units of 1x: the zone of 1536 kB/s sits on the 10x tick.
-  std::smatch tick, curve;
-  ASSERT_TRUE(std::regex_search(svg, tick, std::regex(R"re(<line x1="[0-9.]+" y1="([0-9.]+)"[^>]*/>\n<text [^>]*>10x</text>)re")));
-  ASSERT_TRUE(std::regex_search(svg, curve, std::regex(R"re(<polyline points="([^"]*)")re")));
-  EXPECT_THAT(curve[1].str(), HasSubstr("," + tick[1].str() + " "));
+  // The value of attribute `name` in the element that starts at `at`.
+  const auto attribute = [&](std::size_t at, std::string_view name) {
+    const std::size_t start = svg.find(std::string(name) + "=\"", at) + name.size() + 2;
+    return svg.substr(start, svg.find('"', start) - start);
+  };
+  const std::size_t label = svg.find(">10x</text>");
+  ASSERT_NE(label, std::string::npos);
+  const std::size_t tickLine = svg.rfind("<line ", label);
+  ASSERT_NE(tickLine, std::string::npos);
+  const std::size_t curve = svg.find("<polyline ");
+  ASSERT_NE(curve, std::string::npos);
+  EXPECT_THAT(attribute(curve, "points"), HasSubstr("," + attribute(tickLine, "y1") + " "));
 }
 
 TEST(ScanPlot, NamesPerDisc) {
