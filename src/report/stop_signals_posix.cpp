@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "report/stop_signals.h"
@@ -28,7 +29,10 @@ struct Wake {
   std::mutex mutex;
   std::condition_variable stopped;
 };
-Wake& g_wake = *new Wake;
+// Built in static storage and never destroyed: no heap block is left for a
+// leak checker to count at exit.
+alignas(Wake) unsigned char g_wakeStorage[sizeof(Wake)];
+Wake& g_wake = *::new (static_cast<void*>(g_wakeStorage)) Wake;
 
 // The exit status of a program ended by Ctrl+C (128 + SIGINT), as a shell
 // gives it.
