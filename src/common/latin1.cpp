@@ -1,5 +1,7 @@
 #include "common/latin1.h"
 
+#include <fmt/format.h>
+
 #include <cstdint>
 
 namespace orvane {
@@ -48,6 +50,19 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8, long* badCodePoin
     }
     out += static_cast<char>(cp);
     i += len;
+  }
+  return out;
+}
+
+std::string PrintableText(std::string_view latin1) {
+  std::string out;
+  for (char c : latin1) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) {
+      out += fmt::format("\\x{:02x}", byte);
+    } else {
+      out += Latin1ToUtf8(std::string_view(&c, 1));
+    }
   }
   return out;
 }

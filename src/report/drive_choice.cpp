@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "common/latin1.h"
 #include "app/handlers.h"
 #include "report/report.h"
 
@@ -25,10 +26,10 @@ std::string Offered(const scsi::CdromDrives& offered, const scsi::Drives* drives
   if (offered.empty()) return "No CD-ROM drive is offered.";
   std::string out = "The drives offered:";
   for (const scsi::DiskDevices& drive : offered) {
-    out += "\n  " + ForTerminal(app::DriveEntry(drive));
+    out += "\n  " + PrintableText(app::DriveEntry(drive));
     if (!drives) continue;
     const auto names = drives->DeviceNames(drive.HostAdapter, drive.TargetId);
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "  (" : ", ") + ForTerminal(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "  (" : ", ") + PrintableText(names[i]);
     if (!names.empty()) out += ")";
   }
   return out;
@@ -66,7 +67,7 @@ std::variant<std::vector<int>, DriveChoiceError> ChooseDrives(const scsi::CdromD
       }
     }
     if (found < 0)
-      return DriveChoiceError{"--drive " + ForTerminal(name) + ": no such CD-ROM drive. " + Offered(offered, drives)};
+      return DriveChoiceError{"--drive " + PrintableText(name) + ": no such CD-ROM drive. " + Offered(offered, drives)};
     if (std::ranges::find(chosen, found) == chosen.end()) chosen.push_back(found);
   }
   return chosen;

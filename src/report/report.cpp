@@ -6,10 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/after_info.h"
 #include "common/latin1.h"
 #include "disc/read_layout.h"
 #include "report/drive_inspector.h"
-#include "report/layout_output.h"
+#include "scan/layout_output.h"
 #include "scan/scan_output.h"
 
 namespace orvane::report {
@@ -30,32 +31,9 @@ BusReport ReportSession::StartUp() {
   return out;
 }
 
-std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId) {
-  try {
-    return disc::ReadDriveCapabilities(session, hostAdapter, targetId);
-  } catch (const std::exception&) {
-    return std::nullopt;  // an address the commands cannot carry: nothing more to learn
-  }
-}
-
 std::optional<disc::DiscLayout> LayoutAfterInfo(app::Program& program, const DriveReport& drive) {
   if (!DiscWasRead(drive)) return std::nullopt;
-  disc::LayoutInputs inputs;
-  inputs.capacity = program.disc.capacityAnswer;
-  inputs.discInformation = program.disc.discInformationAnswer;
-  if (drive.drive)
-    for (const auto& p : drive.drive->profiles)
-      if (p.current) {
-        inputs.currentProfile = p.profile;
-        break;
-      }
-  try {
-    disc::DiscLayout layout = disc::ReadDiscLayout(program.aspi, drive.hostAdapter, drive.targetId, inputs);
-    if (layout.sessions.empty()) return std::nullopt;  // not even READ CAPACITY: nothing known of the disc
-    return layout;
-  } catch (const std::exception&) {
-    return std::nullopt;  // an address the commands cannot carry
-  }
+  return app::LayoutAfterInfo(program, drive.hostAdapter, drive.targetId, drive.drive);
 }
 
 DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
@@ -73,7 +51,7 @@ DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Pro
   }
   drive.report = shown.report;
   drive.medium = program.medium;
-  drive.drive = drive.error && record ? DriveAfterError(program.disc, drive.hostAdapter, drive.targetId) : program.drive;
+  drive.drive = drive.error && record ? app::DriveAfterError(program.disc, drive.hostAdapter, drive.targetId) : program.drive;
   if (record) drive.layout = LayoutAfterInfo(program, drive);
   drive.gaugeMax = shown.gauge.MaxValue();
   drive.gaugeProgress = shown.gauge.Progress();
@@ -93,36 +71,19 @@ DriveReport ReportSession::Info(int index) {
 
 void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
   if (!scan_) return;
-  // Only a disc the report read: one that has just come in (UNIT
-  // ATTENTION) or is still spinning up is reported, and so scanned, at the
-  // watch's next try.
-  if (!DiscWasRead(drive)) {
-    drive.scanNote = "the disc was not read";
-    return;
-  }
-  // A stop asked before the scan began: there is no scan, not one stopped
-  // at its first sector.
-  if (scan_->stopRequested && scan_->stopRequested()) {
-    drive.scanNote = "stopped before it began";
-    return;
-  }
   scan::ScanOptions options;
   options.all = scan_->all;
   options.stopRequested = scan_->stopRequested;
-  options.c2Pointers = drive.drive && disc::ReturnsC2Pointers(*drive.drive);
   if (scan_->progress) options.progress = [&](const scan::Progress& p) { scan_->progress(drive, p); };
-  try {
-    // The scan reads the tracks the report found; without a layout, the
-    // capacity READ CAPACITY gives.
-    const disc::DiscLayout* layout = drive.layout ? &*drive.layout : nullptr;
-    scan::ScanOutcome outcome =
-        scan::ScanDisc(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId, layout, options);
-    drive.scan = std::move(outcome.result);
-    drive.scanNote = std::move(outcome.whyNot);
-  } catch (const std::exception& e) {
-    drive.scan.reset();
-    drive.scanNote = e.what();
+  // A disc that has just come in is scanned at the watch's next try.
+  if (auto why = app::WhyNoScan(DiscWasRead(drive), options)) {
+    drive.scanNote = std::move(*why);
+    return;
   }
+  scan::ScanOutcome outcome = app::ScanAfterInfo(reader ? *reader : ScanReader(), drive.hostAdapter, drive.targetId,
+                                                 drive.drive, drive.layout, std::move(options));
+  drive.scan = std::move(outcome.result);
+  drive.scanNote = std::move(outcome.whyNot);
   if (scan_->progressDone) scan_->progressDone();
   if (scan_->scanned) scan_->scanned(drive);
 }
@@ -180,19 +141,6 @@ nlohmann::json Lines(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-std::string ForTerminal(std::string_view latin1) {
-  std::string out;
-  for (char c : latin1) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte < 0xA0)) {
-      out += fmt::format("\\x{:02x}", byte);
-    } else {
-      out += Latin1ToUtf8(std::string_view(&c, 1));
-    }
-  }
-  return out;
-}
 
 namespace {
 
@@ -254,7 +202,7 @@ nlohmann::ordered_json DriveJson(const DriveReport& d) {
   drive["error"] = d.error ? nlohmann::ordered_json(*d.error) : nlohmann::ordered_json(nullptr);
   drive["medium"] = MediumJson(d.medium);
   drive["drive"] = CapabilitiesJson(d.drive);
-  drive["layout"] = LayoutJson(d.layout);
+  drive["layout"] = scan::LayoutJson(d.layout);
   drive["scan"] = d.scan ? scan::ScanJson(*d.scan) : nlohmann::ordered_json(nullptr);
   if (!d.scanNote.empty()) drive["scan_note"] = d.scanNote;
   if (d.plot) drive["plot"] = *d.plot;
@@ -291,28 +239,22 @@ std::string DriveJsonLine(const DriveReport& drive, std::string_view time) {
 
 std::string ListingText(const BusReport& report) {
   std::string out;
-  for (const auto& line : report.statusLog) out += ForTerminal(line) + "\n";
+  for (const auto& line : report.statusLog) out += PrintableText(line) + "\n";
   return out;
 }
 
 std::string DriveText(const DriveReport& d, std::string_view firstLine) {
   std::string out = std::string(firstLine) + "\n";
-  for (const auto& line : d.report) out += "  " + ForTerminal(line) + "\n";
+  for (const auto& line : d.report) out += "  " + PrintableText(line) + "\n";
   if (d.error) out += "  Error: " + *d.error + "\n";
   out += fmt::format("  Space Used: {}%\n", d.gaugePercent);
-  if (d.layout)
-    for (const auto& line : LayoutLines(*d.layout)) out += "  " + ForTerminal(line) + "\n";
-  if (d.scan) {
-    for (const auto& line : scan::ScanLines(*d.scan)) out += "  " + line + "\n";
-  } else if (!d.scanNote.empty()) {
-    out += "  Scan - none: " + d.scanNote + "\n";
-  }
+  for (const auto& line : scan::LayoutAndScanLines(d.layout, d.scan, d.scanNote)) out += "  " + line + "\n";
   return out;
 }
 
 std::string ToText(const BusReport& report) {
   std::string out = ListingText(report);
-  for (const DriveReport& d : report.drives) out += "\n" + DriveText(d, ForTerminal(d.entry));
+  for (const DriveReport& d : report.drives) out += "\n" + DriveText(d, PrintableText(d.entry));
   return out;
 }
 

@@ -126,11 +126,6 @@ class ReportSession {
   std::optional<ScanSettings> scan_;
 };
 
-// What the drive can do, asked on its own after an INFO that ended in an
-// error (INFO asks it last, so it never got that far); nullopt also when
-// the commands cannot be sent.
-std::optional<disc::DriveCapabilities> DriveAfterError(disc::DiscSession& session, int hostAdapter, int targetId);
-
 // The INFO command as the window runs it on `form`, and the report made of
 // it: `shown` is the headless form that `form` writes to (the same one, or
 // the one inside it), record the scan's record of the selected drive
@@ -160,9 +155,6 @@ std::string ToJson(const BusReport& report);
 std::string ListingJsonLine(const BusReport& report);
 std::string DriveJsonLine(const DriveReport& drive, std::string_view time);
 
-// Device text for a terminal: printable characters in UTF-8, control bytes
-// shown as \xNN.
-std::string ForTerminal(std::string_view latin1);
 // The status log, one line each.
 std::string ListingText(const BusReport& report);
 // A drive's block: its first line (the entry, or what is given in its

@@ -10,6 +10,8 @@
 #include <random>
 #include <system_error>
 
+#include "common/latin1.h"
+#include "common/whole_file.h"
 #include "disc/media_id.h"
 #include "scan/scan_output.h"
 #include "scan/scan_plot.h"
@@ -24,76 +26,7 @@ std::chrono::nanoseconds SteadyNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
 }
 
-// A name of our own beside path that does not exist yet.
-std::optional<std::filesystem::path> FreeNameBeside(const std::filesystem::path& path) {
-  std::random_device random;
-  std::error_code ec;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::filesystem::path part = path;
-    part += fmt::format(".{:08x}.part", random());
-    if (!std::filesystem::exists(part, ec)) return part;
-  }
-  return std::nullopt;
-}
-
 }  // namespace
-
-std::string PlotIdentity(const DriveReport& drive) {
-  std::vector<std::string> parts;
-  if (drive.medium) {
-    const disc::Medium& m = *drive.medium;
-    parts.push_back(m.profileName);
-    if (m.mediaId) {
-      std::string id = ForTerminal(m.mediaId->manufacturerId);
-      if (m.mediaId->mediaTypeId && !m.mediaId->mediaTypeId->empty()) id += " " + ForTerminal(*m.mediaId->mediaTypeId);
-      parts.push_back(id);
-    }
-    if (!m.manufacturer.empty()) parts.push_back(m.manufacturer);
-  } else {
-    // A CD: its kind and maker as the ATIP lines of the report name them.
-    // Shown, never decided on.
-    for (const std::string& line : drive.report) {
-      for (const std::string_view label : {"Media Type - ", "Media Manufacturer - "})
-        if (line.starts_with(label)) parts.push_back(ForTerminal(line.substr(label.size())));
-    }
-    if (parts.empty() && drive.scan && drive.scan->profile != 0) parts.push_back(disc::ProfileName(drive.scan->profile));
-  }
-  std::string out;
-  for (const auto& p : parts) {
-    if (p.empty()) continue;
-    if (!out.empty()) out += ", ";
-    out += p;
-  }
-  return out.empty() ? "Unknown disc" : out;
-}
-
-std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text, bool replace) {
-  std::error_code ec;
-  if (!replace && std::filesystem::exists(path, ec)) return "already exists (--force replaces it)";
-  const auto part = FreeNameBeside(path);
-  if (!part) return "no free name for the file being written";
-  errno = 0;
-  std::FILE* file = std::fopen(part->string().c_str(), "wb");
-  if (!file) return std::generic_category().message(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int saved = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    std::filesystem::remove(*part, ec);
-    return std::generic_category().message(written ? errno : saved);
-  }
-  if (!replace && std::filesystem::exists(path, ec)) {
-    std::filesystem::remove(*part, ec);
-    return "already exists (--force replaces it)";
-  }
-  std::filesystem::rename(*part, path, ec);
-  if (ec) {
-    const std::string why = ec.message();
-    std::filesystem::remove(*part, ec);
-    return why;
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> ScanFlow::Check(bool several) const {
   if (options_.plotFile.empty()) return std::nullopt;
@@ -152,8 +85,9 @@ void ScanFlow::Plot(DriveReport& drive) {
   // One clock reading names the file, and so the report's "plot".
   const LocalTime now = LocalTimeOf(std::time(nullptr));
   const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
-  const auto why =
-      WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, PlotIdentity(drive), ForTerminal(drive.entry)), options_.force);
+  auto why =
+      WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile), PrintableText(drive.entry)), options_.force);
+  if (why == kAlreadyExists) *why += " (--force replaces it)";
   if (!why) {
     drive.plot = path.string();
     return;

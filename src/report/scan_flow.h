@@ -61,13 +61,4 @@ class ScanFlow {
   std::atomic<bool> plotFailed_{false};
 };
 
-// The disc's identity for the picture's title: its kind and who made it,
-// from what the report read ("CD-R, CMC Magnetics Corp."; "DVD+R, MCC 004,
-// Mitsubishi Kagaku Media Co., Ltd."); device text shown as plain text.
-std::string PlotIdentity(const DriveReport& drive);
-
-// Writes text to path whole (a file beside it, renamed over it), replacing
-// an existing file only when replace is set; the reason on failure.
-std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text, bool replace);
-
 }  // namespace orvane::report

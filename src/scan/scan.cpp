@@ -234,13 +234,22 @@ class Scanner {
   }
 
   void Report(const PlannedTrack& t, std::uint64_t lba) {
-    if (!options_.progress) return;
+    if (!options_.progress && !options_.soFar) return;
     Progress p{lba, r_.sectors, r_.UnreadableCount(), book_.CurrentKbps(), mark_ - start_, r_.oneTimesKbps, {}, 0};
     if (!r_.oneDataTrack) {
       p.done = done_ + (lba - t.first);
       p.track = r_.tracks[t.index].number;
     }
-    options_.progress(p);
+    if (options_.progress) options_.progress(p);
+    if (options_.soFar) options_.soFar(p, [&] { return SoFar(lba); });
+  }
+
+  // A copy of the result with the zones read up to lba.
+  ScanResult SoFar(std::uint64_t lba) const {
+    ScanResult out = r_;
+    out.zones = book_.Until(lba, r_.tracks);
+    out.time = mark_ - start_;
+    return out;
   }
 
   void ScanTrack(const PlannedTrack& t) {
@@ -515,6 +524,18 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
       Progress q = p;
       q.oneTimesKbps = oneTimes;
       options.progress(q);
+    };
+  }
+  if (options.soFar) {
+    withSpeed.soFar = [&](const Progress& p, const std::function<ScanResult()>& soFar) {
+      Progress q = p;
+      q.oneTimesKbps = oneTimes;
+      options.soFar(q, [&] {
+        ScanResult r = soFar();
+        r.profile = profile;
+        r.oneTimesKbps = oneTimes;
+        return r;
+      });
     };
   }
   out.result = ScanSectors(source, *layout, withSpeed);

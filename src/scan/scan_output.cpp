@@ -1,5 +1,8 @@
 #include "scan/scan_output.h"
 
+#include "common/latin1.h"
+#include "scan/layout_output.h"
+
 #include <fmt/format.h>
 
 #include <cmath>
@@ -119,6 +122,19 @@ nlohmann::ordered_json ScanJson(const ScanResult& r) {
   }
   if (!r.notes.empty()) j["notes"] = r.notes;
   return j;
+}
+
+std::vector<std::string> LayoutAndScanLines(const std::optional<disc::DiscLayout>& layout,
+                                            const std::optional<ScanResult>& scan, std::string_view scanNote) {
+  std::vector<std::string> out;
+  if (layout)
+    for (const auto& line : LayoutLines(*layout)) out.push_back(PrintableText(line));
+  if (scan) {
+    for (auto& line : ScanLines(*scan)) out.push_back(std::move(line));
+  } else if (!scanNote.empty()) {
+    out.push_back("Scan - none: " + std::string(scanNote));
+  }
+  return out;
 }
 
 }  // namespace orvane::scan

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "disc/layout.h"
 #include "scan/scan.h"
 
 namespace orvane::scan {
@@ -33,6 +36,13 @@ std::string RangeText(std::uint64_t first, std::uint64_t last);
 std::vector<std::string> ScanLines(const ScanResult& scan);
 // The summary's first line without "Scan - ".
 std::string ScanSummary(const ScanResult& scan);
+
+// What the report prints of a drive's scan after its INFO lines, and a
+// scan window shows as its summary: the layout block, then the scan's lines,
+// or "Scan - none: " and why there was nothing to scan. UTF-8, device text
+// made printable.
+std::vector<std::string> LayoutAndScanLines(const std::optional<disc::DiscLayout>& layout,
+                                            const std::optional<ScanResult>& scan, std::string_view scanNote);
 
 // {"sectors", "readable", "unreadable": [{"first", "last", "sense"}],
 //  "skipped": [{"first", "last"}], "run_out", "zones": [{"first", "last",

@@ -5,21 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/latin1.h"
+#include "scan/scan_map.h"
 #include "scan/scan_output.h"
 
 namespace orvane::scan {
 
 namespace {
-
-// A round step for about `wanted` ticks over [0, top]: 1, 2 or 5 times a
-// power of ten.
-double TickStep(double top, int wanted) {
-  const double raw = top / wanted;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double m : {1.0, 2.0, 5.0, 10.0})
-    if (m * power >= raw) return m * power;
-  return 10 * power;
-}
 
 std::string Number(double v) { return fmt::format("{:.1f}", v); }
 
@@ -47,24 +39,6 @@ std::string SvgText(std::string_view utf8) {
 
 namespace {
 
-// Where things go in the picture: LBA to x, speed (in x) to y.
-struct Axes {
-  double span = 1;  // sectors along the axis
-  double top = 1;   // speed at the top
-  double yStep = 1;
-  double X(double lba) const { return kPlotLeft + (kPlotRight - kPlotLeft) * lba / span; }
-  double Y(double speed) const { return kPlotBottom - (kPlotBottom - kPlotTop) * speed / top; }
-};
-
-Axes AxesOf(const ScanResult& r, double oneX) {
-  Axes a;
-  a.span = std::max<double>(static_cast<double>(r.span > 0 ? r.span : r.sectors), 1);
-  for (const auto& z : r.zones) a.top = std::max(a.top, z.Kbps() / oneX);
-  a.yStep = TickStep(a.top, 6);
-  a.top = std::ceil(a.top / a.yStep) * a.yStep;
-  return a;
-}
-
 // The title: the disc, then the drive, then the summary.
 std::string Title(const ScanResult& r, std::string_view identity, std::string_view drive) {
   std::string summary = ScanSummary(r) + fmt::format(", {} unreadable, {} skipped, {} run-out",
@@ -78,97 +52,73 @@ std::string Title(const ScanResult& r, std::string_view identity, std::string_vi
                      kPlotLeft, SvgText(identity), kPlotLeft, SvgText(drive), kPlotLeft, SvgText(summary));
 }
 
-std::string Grid(const Axes& a, double oneX) {
+std::string Grid(const MapFigures& f) {
   std::string svg = fmt::format(R"svg(<rect x="{}" y="{}" width="{}" height="{}" fill="#f7f9fc" stroke="#808080"/>
 )svg",
                                 kPlotLeft, kPlotTop, kPlotRight - kPlotLeft, kPlotBottom - kPlotTop);
-  for (double v = a.yStep; v < a.top + a.yStep / 2; v += a.yStep) {
+  for (const MapTick& t : f.speedTicks) {
     svg += fmt::format(R"svg(<line x1="{}" y1="{}" x2="{}" y2="{}" stroke="#d8dde6"/>
-<text x="{}" y="{}" font-size="12" text-anchor="end" fill="#404040">{}x</text>
+<text x="{}" y="{}" font-size="12" text-anchor="end" fill="#404040">{}</text>
 )svg",
-                       kPlotLeft, Number(a.Y(v)), kPlotRight, Number(a.Y(v)), kPlotLeft - 6, Number(a.Y(v) + 4),
-                       fmt::format("{:g}", v));
+                       kPlotLeft, Number(t.at), kPlotRight, Number(t.at), kPlotLeft - 6, Number(t.at + 4), t.label);
   }
   svg += fmt::format(R"svg(<text x="{}" y="{}" font-size="12" text-anchor="end" fill="#404040">0x</text>
 )svg",
                      kPlotLeft - 6, kPlotBottom + 4);
-  const double xStep = TickStep(a.span, 8);
-  for (double v = 0; v <= a.span; v += xStep) {
+  for (const MapTick& t : f.lbaTicks) {
     svg += fmt::format(R"svg(<line x1="{0}" y1="{1}" x2="{0}" y2="{2}" stroke="#d8dde6"/>
 <text x="{0}" y="{3}" font-size="12" text-anchor="middle" fill="#404040">{4}</text>
 )svg",
-                       Number(a.X(v)), kPlotTop, kPlotBottom, kBandBottom + 16, Grouped(static_cast<std::uint64_t>(v)));
+                       Number(t.at), kPlotTop, kPlotBottom, kBandBottom + 16, t.label);
   }
   svg += fmt::format(R"svg(<text x="{}" y="{}" font-size="12" text-anchor="middle" fill="#404040">LBA</text>
 <text x="16" y="{}" font-size="12" text-anchor="middle" fill="#404040" transform="rotate(-90 16 {})">read speed (1x = {} kB/s)</text>
 )svg",
                      (kPlotLeft + kPlotRight) / 2, kBandBottom + 34, (kPlotTop + kPlotBottom) / 2,
-                     (kPlotTop + kPlotBottom) / 2, fmt::format("{:g}", oneX));
+                     (kPlotTop + kPlotBottom) / 2, fmt::format("{:g}", f.oneTimesKbps));
   return svg;
 }
 
-// The marked ranges along the axis, each at least a pixel and a half wide;
-// under them the sessions' sectors in the colour of read ones, the gaps
-// between sessions left empty.
-std::string Bands(const ScanResult& r, const Axes& a) {
+const char* BandColour(BandKind kind) {
+  switch (kind) {
+    case BandKind::Read: return "#e8f3e8";
+    case BandKind::Skipped: return "#f2c200";
+    case BandKind::RunOut: return "#909090";
+    case BandKind::Unreadable: break;
+  }
+  return "#d40000";
+}
+
+std::string Bands(const MapFigures& f) {
   std::string svg;
-  const auto band = [&](std::uint64_t first, std::uint64_t last, const char* colour, double minWidth) {
-    const double left = a.X(static_cast<double>(first));
-    const double width = std::max(minWidth, a.X(static_cast<double>(last) + 1) - left);
+  for (const MapBand& b : f.bands)
     svg += fmt::format(R"svg(<rect x="{}" y="{}" width="{}" height="{}" fill="{}"/>
 )svg",
-                       Number(left), kBandTop, Number(width), kBandBottom - kBandTop, colour);
-  };
-  if (r.oneDataTrack || r.sessions.empty()) {
-    svg += fmt::format(R"svg(<rect x="{}" y="{}" width="{}" height="{}" fill="#e8f3e8"/>
-)svg",
-                       kPlotLeft, kBandTop, kPlotRight - kPlotLeft, kBandBottom - kBandTop);
-  } else {
-    for (const auto& s : r.sessions) band(s.first, s.last, "#e8f3e8", 0);
-  }
-  for (const auto& s : r.skipped) band(s.first, s.last, "#f2c200", 1.5);
-  for (const auto& o : r.runOutRanges) band(o.first, o.last, "#909090", 1.5);
-  if (r.runOutRanges.empty() && r.runOut > 0 && r.runOut <= r.sectors)
-    band(r.sectors - r.runOut, r.sectors - 1, "#909090", 1.5);  // a result that names no ranges: the disc's end
-  for (const auto& u : r.unreadable) band(u.first, u.last, "#d40000", 1.5);
+                       Number(b.left), kBandTop, Number(b.width), kBandBottom - kBandTop, BandColour(b.kind));
   return svg;
 }
 
-// A thin line and the track's number where each track starts, on a disc of
-// more than one track.
-std::string TrackStarts(const ScanResult& r, const Axes& a) {
+// A thin line and the track's number where each track starts.
+std::string TrackStarts(const MapFigures& f) {
   std::string svg;
-  if (r.tracks.size() < 2) return svg;
-  for (const TrackScan& t : r.tracks) {
-    const std::string x = Number(a.X(static_cast<double>(t.first)));
+  for (const MapTrackStart& t : f.trackStarts) {
     svg += fmt::format(R"svg(<line x1="{0}" y1="{1}" x2="{0}" y2="{2}" stroke="#7a869a" stroke-dasharray="3,3"/>
 <text x="{0}" y="{3}" font-size="10" fill="#505a6a"> {4}</text>
 )svg",
-                       x, kPlotTop, kBandBottom, kPlotTop + 12, t.number);
+                       Number(t.x), kPlotTop, kBandBottom, kPlotTop + 12, t.number);
   }
   return svg;
 }
 
-// The speed curve through the middle of each zone; broken where a zone
-// holds no track's sector.
-std::string Curve(const ScanResult& r, const Axes& a, double oneX) {
-  std::string svg, points;
-  const auto flush = [&] {
-    if (points.empty()) return;
+std::string Curves(const MapFigures& f) {
+  std::string svg;
+  for (const auto& piece : f.curves) {
+    std::string points;
+    for (const MapPoint& p : piece) points += fmt::format("{},{} ", Number(p.x), Number(p.y));
     svg += fmt::format(R"svg(<polyline points="{}" fill="none" stroke="#1f5fbf" stroke-width="2.5" stroke-linejoin="round"/>
 )svg",
                        points);
-    points.clear();
-  };
-  for (const auto& z : r.zones) {
-    if (!z.recorded) {
-      flush();
-      continue;
-    }
-    const double middle = (static_cast<double>(z.first) + static_cast<double>(z.last) + 1) / 2;
-    points += fmt::format("{},{} ", Number(a.X(middle)), Number(a.Y(z.Kbps() / oneX)));
   }
-  flush();
   return svg;
 }
 
@@ -190,8 +140,7 @@ std::string Legend() {
 }  // namespace
 
 std::string ScanPlotSvg(const ScanResult& r, std::string_view identity, std::string_view drive) {
-  const double oneX = r.oneTimesKbps > 0 ? r.oneTimesKbps : 153.6;
-  const Axes axes = AxesOf(r, oneX);
+  const MapFigures figures = ScanMapFigures(r, PictureArea());
   std::string svg = fmt::format(
       R"svg(<?xml version="1.0" encoding="UTF-8"?>
 <svg xmlns="http://www.w3.org/2000/svg" width="{0}" height="{1}" viewBox="0 0 {0} {1}" font-family="DejaVu Sans, Verdana, Arial, sans-serif">
@@ -199,11 +148,41 @@ std::string ScanPlotSvg(const ScanResult& r, std::string_view identity, std::str
 )svg",
       kPlotWidth, kPlotHeight);
   svg += Title(r, identity, drive);
-  svg += Grid(axes, oneX);
-  svg += Bands(r, axes);
-  svg += TrackStarts(r, axes);
-  svg += Curve(r, axes, oneX);
+  svg += Grid(figures);
+  svg += Bands(figures);
+  svg += TrackStarts(figures);
+  svg += Curves(figures);
   return svg + Legend();
+}
+
+std::string PlotIdentity(const std::optional<disc::Medium>& medium, const std::vector<std::string>& report,
+                         unsigned profile) {
+  std::vector<std::string> parts;
+  if (medium) {
+    const disc::Medium& m = *medium;
+    parts.push_back(m.profileName);
+    if (m.mediaId) {
+      std::string id = PrintableText(m.mediaId->manufacturerId);
+      if (m.mediaId->mediaTypeId && !m.mediaId->mediaTypeId->empty()) id += " " + PrintableText(*m.mediaId->mediaTypeId);
+      parts.push_back(id);
+    }
+    if (!m.manufacturer.empty()) parts.push_back(m.manufacturer);
+  } else {
+    // A CD: its kind and maker as the ATIP lines of the report name them.
+    // Shown, never decided on.
+    for (const std::string& line : report) {
+      for (const std::string_view label : {"Media Type - ", "Media Manufacturer - "})
+        if (line.starts_with(label)) parts.push_back(PrintableText(line.substr(label.size())));
+    }
+    if (parts.empty() && profile != 0) parts.push_back(disc::ProfileName(profile));
+  }
+  std::string out;
+  for (const auto& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += p;
+  }
+  return out.empty() ? "Unknown disc" : out;
 }
 
 }  // namespace orvane::scan

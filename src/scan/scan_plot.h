@@ -5,9 +5,12 @@
 // no external font, image or style sheet.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "disc/media_id.h"
 #include "scan/scan.h"
 
 namespace orvane::scan {
@@ -22,6 +25,14 @@ inline constexpr int kBandTop = 448, kBandBottom = 462;
 // The SVG of a scan. identity: the disc for the title (its kind and who made
 // it); drive: the drive's name below it. Both UTF-8, shown as plain text.
 std::string ScanPlotSvg(const ScanResult& scan, std::string_view identity, std::string_view drive);
+
+// The disc's identity for the picture's title: its kind and who made it,
+// from what INFO read: the media ID step's medium, or on a CD the ATIP lines
+// of the report; else the scan's profile ("CD-R, CMC Magnetics Corp.";
+// "DVD+R, MCC 004, Mitsubishi Kagaku Media Co., Ltd."). Device text shown
+// as plain text.
+std::string PlotIdentity(const std::optional<disc::Medium>& medium, const std::vector<std::string>& report,
+                         unsigned profile);
 
 // Text made safe for an SVG text node or attribute: &, <, >, " and '
 // escaped, control characters shown as \xNN.

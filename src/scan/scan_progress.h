@@ -22,6 +22,11 @@ inline constexpr std::chrono::milliseconds kScanProgressInterval{250};
 // disc of several tracks with the track being read after the percent
 // ("12%  track 3  LBA ..."), the percent of the tracks' sectors.
 std::string ScanProgressText(int hostAdapter, int targetId, const Progress& p);
+// Its figures alone, as a scan window's status line shows them: "LBA
+// 43,210  24.3x  0 unreadable  3m 40s left".
+std::string ScanProgressFigures(const Progress& p);
+// The sectors looked at so far, of p.sectors.
+std::uint64_t ProgressDone(const Progress& p);
 
 class ScanProgressLine {
  public:

@@ -1,5 +1,6 @@
 #include "watch/watch_printer.h"
 
+#include "common/latin1.h"
 #include "report/local_time.h"
 
 namespace orvane::watch {
@@ -56,7 +57,7 @@ void WatchPrinter::Listing(const report::BusReport& report) {
 void WatchPrinter::Print(const report::DriveReport& report) {
   const report::LocalTime now = clock_.LocalNow();
   Write(out_, json_ ? report::DriveJsonLine(report, report::IsoTime(now)) + "\n"
-                    : "\n" + report::DriveText(report, report::TextTime(now) + report::ForTerminal(report.entry)));
+                    : "\n" + report::DriveText(report, report::TextTime(now) + PrintableText(report.entry)));
 }
 
 report::DriveReport WatchPrinter::ReportNow(std::size_t drive) {
@@ -83,7 +84,7 @@ bool WatchPrinter::Report(std::size_t drive, bool lastTry) {
 
 void WatchPrinter::Note(std::size_t drive, std::string_view what) {
   if (json_) return;
-  Write(out_, "\n" + report::TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + report::ForTerminal(drives_.Text(drive)) +
+  Write(out_, "\n" + report::TextTime(clock_.LocalNow()) + " " + std::string(what) + ":" + PrintableText(drives_.Text(drive)) +
                   "\n");
 }
 
@@ -92,7 +93,7 @@ void WatchPrinter::Warn(std::size_t drive, std::string_view what) {
     Note(drive, what);
     return;
   }
-  Write(err_, "orvane-report: " + std::string(what) + ":" + report::ForTerminal(drives_.Text(drive)) + "\n");
+  Write(err_, "orvane-report: " + std::string(what) + ":" + PrintableText(drives_.Text(drive)) + "\n");
 }
 
 void WatchPrinter::Ejected(std::size_t drive) { Note(drive, "disc ejected"); }
@@ -101,7 +102,7 @@ void WatchPrinter::Back(std::size_t drive) { Warn(drive, "drive back"); }
 // On the error output in both modes: the drive's state has not changed, and
 // the output keeps to what the drives hold.
 void WatchPrinter::Busy(std::size_t drive) {
-  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + report::ForTerminal(drives_.Text(drive)) +
+  Write(err_, "orvane-report: drive busy (held by another program?), asked again:" + PrintableText(drives_.Text(drive)) +
                   "\n");
 }
 void WatchPrinter::Unwatchable(std::size_t drive) { Warn(drive, "cannot be watched (TEST UNIT READY refused)"); }

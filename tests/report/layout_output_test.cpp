@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report/layout_output.h"
+#include "common/latin1.h"
+#include "scan/layout_output.h"
 #include "report/report.h"
 #include "scsi/sim/bus_description.h"
 #include "scsi/sim/simulated_manager.h"
@@ -19,6 +20,8 @@ namespace orvane::report {
 namespace {
 
 using ::testing::ElementsAre;
+using scan::LayoutJson;
+using scan::LayoutLines;
 
 disc::DiscLayout TwoSessions() {
   disc::DiscLayout layout;
@@ -51,7 +54,7 @@ TEST(LayoutOutput, TextLines) {
                           "Session 2 - track 2", "Track 2 - Data Mode 2, 31,400-41,399, 10,000 sectors",
                           "Layout Note - a note"));
   // Through the terminal rule every device text takes.
-  EXPECT_EQ(ForTerminal(LayoutLines(TwoSessions())[2]), "Album - \"Caf\xc3\xa9 \\x1b[31mRed\"");
+  EXPECT_EQ(PrintableText(LayoutLines(TwoSessions())[2]), "Album - \"Caf\xc3\xa9 \\x1b[31mRed\"");
 }
 
 TEST(LayoutOutput, Json) {

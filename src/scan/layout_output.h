@@ -1,6 +1,6 @@
 // How the disc's layout is shown: the report's text block and the JSON
 // member "layout". Device text (CD-Text, catalogue number, ISRC) stays one
-// byte per Latin-1 character in the lines, for ForTerminal to make
+// byte per Latin-1 character in the lines, for PrintableText to make
 // printable; in JSON it becomes the characters of the same value.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 #include "disc/layout.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 // "Layout - from the full TOC, 1 session, 12 tracks", the catalogue number,
 // the album's text, then per session "Session 1 - tracks 1-12" and per
@@ -25,4 +25,4 @@ std::vector<std::string> LayoutLines(const disc::DiscLayout& layout);
 // "performer"}]}], "notes"}; null without a layout.
 nlohmann::ordered_json LayoutJson(const std::optional<disc::DiscLayout>& layout);
 
-}  // namespace orvane::report
+}  // namespace orvane::scan

@@ -1,11 +1,11 @@
-#include "report/layout_output.h"
+#include "scan/layout_output.h"
 
 #include <fmt/format.h>
 
 #include "common/latin1.h"
 #include "scan/scan_output.h"
 
-namespace orvane::report {
+namespace orvane::scan {
 
 namespace {
 
@@ -100,4 +100,4 @@ nlohmann::ordered_json LayoutJson(const std::optional<disc::DiscLayout>& layout)
   return out;
 }
 
-}  // namespace orvane::report
+}  // namespace orvane::scan
