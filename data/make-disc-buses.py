@@ -254,5 +254,13 @@ write("video-cd-bus.json", 0x20, [1], {
 sata = SAMPLE["adapters"][-1]
 assert sata["identifier"] == "SIM SATA"
 sata["devices"] = [d for d in sata["devices"] if d["target"] != 4] + [dict(AUDIO_DEVICE, target=4)]
+# The sample's other discs read whole, as a healthy disc reads, so that a
+# scan of each in the demo window shows its speed and only the audio CD-R
+# its damaged place: each as many sectors as READ CAPACITY gives.
+for adapter, target in [("SIM ATAPI", 1), ("SIM SCSI HBA", 2), ("SIM SATA", 0), ("SIM SATA", 3)]:
+    device = next(d for a in SAMPLE["adapters"] if a.get("identifier") == adapter for d in a.get("devices", [])
+                  if d["target"] == target)
+    last = int(device["read_capacity"]["data"].replace(" ", "")[:8], 16)
+    device["sectors"] = {"count": last + 1}
 with open(os.path.join(HERE, "sample-bus.json"), "w") as out:
     out.write(json.dumps(SAMPLE, indent=2, ensure_ascii=False) + "\n")
