@@ -6,7 +6,8 @@
 #   build-tsan  ThreadSanitizer, without the window: the tests whose requests
 #               complete from another thread (label "threads", the
 #               request-wait tests of scsi_tests, and the SG_IO manager's
-#               held nodes, which a thread of their own closes).
+#               held nodes, which a thread of their own closes), and the
+#               windows' SCAN command, whose scan runs on a thread of its own.
 # Usage: scripts/sanitize.sh [asan|tsan]...   (both when none is named)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -52,7 +53,7 @@ for part in "${parts[@]}"; do
       echo "== sanitize: thread in $dir"
       configure "$dir" -DORVANE_SANITIZE=thread -DORVANE_BUILD_GUI=OFF
       cmake --build "$dir" --target scsi_tests sg_tests hardening_paths_tests hardening_late_tests report_wait_tests \
-        report_thread_tests
+        report_thread_tests scan_command_tests
       ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -L threads
       ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout "$timeout" -R '^(ExecScsiRequest|SendAndWait|SgManagerHeld|HeldNodes)\.'
       ;;
