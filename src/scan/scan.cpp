@@ -244,11 +244,13 @@ class Scanner {
     if (options_.soFar) options_.soFar(p, [&] { return SoFar(lba); });
   }
 
-  // A copy of the result with the zones read up to lba.
+  // A copy of the result as if the scan had stopped at lba: the zones read
+  // up to there, and nothing after it shown as read.
   ScanResult SoFar(std::uint64_t lba) const {
     ScanResult out = r_;
     out.zones = book_.Until(lba, r_.tracks);
     out.time = mark_ - start_;
+    out.stoppedAt = lba;
     return out;
   }
 

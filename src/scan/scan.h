@@ -222,9 +222,10 @@ struct ScanOptions {
   std::function<bool()> stopRequested;
   std::function<void(const Progress&)> progress;
   // With each progress, when given: the scan so far, made only when asked
-  // for (a window draws its map from it): its zones up to where the reads
-  // got and the ranges found so far. Link blocks are told from unreadable
-  // sectors only when the scan ends: until then they show as unreadable.
+  // for (a window draws its map from it), as if it had stopped at the next
+  // sector to look at (stoppedAt): its zones up to there and the ranges
+  // found so far. Link blocks are told from unreadable sectors only when the
+  // scan ends: until then they show as unreadable.
   std::function<void(const Progress&, const std::function<ScanResult()>& soFar)> soFar;
 };
 
