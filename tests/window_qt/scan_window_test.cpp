@@ -322,6 +322,18 @@ struct Scan {
   std::unique_ptr<ScanWindow> window;
 };
 
+// A window destroyed while its scan reads stops the scan first: no refresh
+// it had queued, nor any Notify after, reaches it.
+TEST(ScanWindow, DestroyedWhileReading) {
+  Scan s(SlowScanBus());
+  s.window->show();
+  s.window->Start();
+  ASSERT_TRUE(WaitUntil([&] { return Reading(s.window.get()); }));
+  // The last read's Notify and the end's have queued a refresh by now.
+  s.window.reset();
+  QCoreApplication::processEvents();
+}
+
 // Save Picture… asks the chooser for a name, proposing an SVG file, and
 // writes the command's picture there; an empty choice writes nothing, a
 // failure is told as plain text.
