@@ -1,5 +1,7 @@
 #include "window_qt/scan_map_widget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QPainter>
@@ -28,9 +30,26 @@ QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// To assistive tools the map is a chart; what it shows in words is the
+// status line's and the summary's.
+QAccessibleInterface* MapFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(ScanMap::staticMetaObject.className()) && object && object->isWidgetType())
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+  return nullptr;
+}
+
+void InstallMapAccessible() {
+  static const bool installed = [] {
+    QAccessible::installFactory(MapFactory);
+    return true;
+  }();
+  (void)installed;
+}
+
 }  // namespace
 
 ScanMap::ScanMap(QWidget* parent) : QWidget(parent) {
+  InstallMapAccessible();
   setFocusPolicy(Qt::NoFocus);
   // Every pixel is painted.
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -12,6 +12,8 @@
 // light green, skipped sectors in grey, run-out in a lighter grey and
 // unreadable sectors in red, over the sessions. Without a scan, the empty
 // frame.
+//
+// To assistive tools it is a chart.
 #pragma once
 
 #include <QColor>

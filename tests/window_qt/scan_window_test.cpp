@@ -392,7 +392,7 @@ TEST(ScanWindow, ControlsAreNamedForScreenReaders) {
     QString name;
     QAccessible::Role role;
   };
-  for (const Expected& e : {Expected{window.Map, QStringLiteral("Map"), QAccessible::Client},
+  for (const Expected& e : {Expected{window.Map, QStringLiteral("Map"), QAccessible::Chart},
                             Expected{window.Progress, QStringLiteral("Progress"), QAccessible::ProgressBar},
                             Expected{window.Status, QStringLiteral("Status"), QAccessible::StaticText},
                             Expected{window.Summary, QStringLiteral("Summary"), QAccessible::EditableText},
