@@ -163,8 +163,9 @@ CONF
 # INITRD and the end-to-end test's drives:
 #   ide.0 unit 0  ATAPI CD-ROM with ISO        ide.1 unit 0  ATAPI CD-ROM, empty
 #   lsi53c895a    SCSI CD-ROM with ISO at id 2, SCSI disk DISK at id 3
-#   virtio-scsi   nothing (guest_watch plugs a drive in)
-#   virtio-scsi   nothing (guest_watch plugs the drive back in here)
+#   virtio-scsi   nothing (guest_watch plugs drive A in, and may plug it back)
+#   virtio-scsi   nothing (guest_scan_drives plugs the scan drives in,
+#                 guest_watch drive B)
 # The console goes through a pipe into RUN/console.log (fd 3 writes to it),
 # the second serial port into RUN/reports.txt, the monitor through a pipe
 # into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
