@@ -131,7 +131,13 @@ ReadAnswer ClassifyRead(const scsi::SRB_ExecSCSICmd& b) {
     case scsi::SS_INVALID_HA:
     case scsi::SS_NO_DEVICE: return {ReadAnswer::Kind::DriveGone, {}};
     case scsi::SS_ERR: break;
-    default: return {ReadAnswer::Kind::HostError, {}};  // aborted, or a status no manager should give
+    // The managers end a command that ran out of time on the drive as
+    // aborted, with the host adapter status that says so: it failed on the
+    // sector.
+    case scsi::SS_ABORTED:
+      if (b.SRB_HaStat == scsi::HASTAT_COMMAND_TIMEOUT) return {ReadAnswer::Kind::Failed, {}};
+      return {ReadAnswer::Kind::HostError, {}};
+    default: return {ReadAnswer::Kind::HostError, {}};  // a status no manager should give
   }
   const std::uint8_t target = b.SRB_TargStat & scsi::kStatusMask;
   if (target == scsi::STATUS_CHKCOND) return FromSense(FailureSense(b));

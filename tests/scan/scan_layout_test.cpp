@@ -318,6 +318,9 @@ TEST(ScanHost, ClassifyRead) {
       {scsi::SS_ERR, 0x18, 0, 0, K::DriveBusy},                    // RESERVATION CONFLICT
       {scsi::SS_ERR, 0, scsi::HASTAT_TIMEOUT, 0, K::DriveBusy},    // held by another program
       {scsi::SS_ERR, 0, scsi::HASTAT_COMMAND_TIMEOUT, 0, K::Failed},  // timed out on the sector
+      // How SgManager and SptiManager end a command that timed out.
+      {scsi::SS_ABORTED, 0, scsi::HASTAT_COMMAND_TIMEOUT, 0, K::Failed},
+      {scsi::SS_ABORTED, 0, scsi::HASTAT_PHASE_ERR, 0, K::HostError},  // aborted by the host
       {scsi::SS_ERR, 0, scsi::HASTAT_SEL_TO, 0, K::DriveLost},
       {scsi::SS_ERR, 0, scsi::HASTAT_BUS_RESET, 0, K::HostError},
       {scsi::SS_ERR, 0, 0, 0, K::DriveLost},                       // no status, no sense
