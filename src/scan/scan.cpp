@@ -89,7 +89,11 @@ struct PlannedTrack {
   bool audio = false;
   std::uint64_t first = 0, last = 0;
   std::uint64_t linkFirst = 0;
-  bool endsSession = false;
+  // The track ends in run-out blocks: it ends its session, or the next
+  // track does not follow at once (READ TRACK INFORMATION of a disc written
+  // track-at-once: a track's size holds its run-out blocks, the link and
+  // run-in blocks and the next one's pre-gap lie before that one's start).
+  bool endsInRunOut = false;
 };
 
 bool Ended(ReadAnswer::Kind kind) {
@@ -143,9 +147,9 @@ std::vector<PlannedTrack> Plan(const disc::DiscLayout& layout, ScanResult& r) {
       const disc::LayoutTrack& t = session.tracks[i];
       if (t.first > kLastAddressable || t.last < t.first) continue;
       PlannedTrack p{r.tracks.size(), t.audio, t.first, std::min(t.last, kLastAddressable), 0, false};
-      p.endsSession = i + 1 == session.tracks.size();
-      const std::uint64_t zone = p.endsSession ? kRunOutSectors : kLinkZoneSectors;
-      const std::uint64_t end = p.endsSession ? p.last + 1 : session.tracks[i + 1].first;
+      p.endsInRunOut = i + 1 == session.tracks.size() || session.tracks[i + 1].first > t.last + 1;
+      const std::uint64_t zone = p.endsInRunOut ? kRunOutSectors : kLinkZoneSectors;
+      const std::uint64_t end = p.endsInRunOut ? p.last + 1 : session.tracks[i + 1].first;
       p.linkFirst = std::clamp(end >= zone ? end - zone : 0, p.first, p.last);
       r.tracks.push_back({t.number, p.first, p.last, t.audio, 0, 0, 0});
       r.sectors += p.last - p.first + 1;
@@ -400,7 +404,7 @@ class Scanner {
 
   bool IsLinkRun(const PlannedTrack& t, std::uint64_t first, std::uint64_t last) const {
     if (first == 0 || first <= t.first || !WasRead(first - 1)) return false;
-    if (t.endsSession) return last == t.last && last - first + 1 <= kRunOutSectors;
+    if (t.endsInRunOut) return last == t.last && last - first + 1 <= kRunOutSectors;
     return last - first + 1 <= kLinkSectors && WasRead(last + 1);
   }
 

@@ -20,8 +20,9 @@
 //    blocks that no drive reads between its tracks, and two run-out blocks
 //    at the end of a session. A run of at most 7 failing sectors within the
 //    152 before a later track of the session, and the last one or two
-//    sectors of a track that ends a session, where the sectors around them
-//    were read, are counted as run-out, not unreadable.
+//    sectors of a track that ends a session or that the next track does not
+//    follow at once, where the sectors around them were read, are counted
+//    as run-out, not unreadable.
 //  - ILLEGAL REQUEST with ASC 21h (LBA out of range) for a sector inside the
 //    track counts as unreadable: some drives answer so for a sector they
 //    cannot read.

@@ -78,6 +78,7 @@ std::vector<Disc> Discs() {
   const auto audio2 = Layout({{{1, true, 0, 999}, {2, true, 1000, 2999}}});
   const auto twoSessions = Layout({{{1, false, 0, 999}}, {{2, false, 12400, 13399}}});
   const auto trackAtOnce = Layout({{{1, false, 0, 1149}, {2, false, 1150, 2299}}});
+  const auto trackInfoTao = Layout({{{1, false, 0, 1149}, {2, false, 1307, 2456}}});
   const auto videoCd = Layout({{{1, false, 0, 999}, {2, false, 1000, 2999}}});
   const auto mixed = Layout({{{1, false, 0, 999}, {2, true, 1000, 1999}, {3, true, 2000, 2999}}});
   const auto cdExtra = Layout({{{1, true, 0, 999}, {2, true, 1000, 1999}}, {{3, false, 13400, 14399}}});
@@ -113,6 +114,13 @@ std::vector<Disc> Discs() {
        R"({"count": 2300, "unreadable": [)" + Range(1142, 1149, kMediumError) + ", " + Range(2298, 2299, kMediumError) +
            "]}",
        false, 2290, {{1142, 1149, k031100}}, {}, 2, 0, std::nullopt, data1},
+      // The same tracks as READ TRACK INFORMATION gives them: each track's
+      // size holds its run-out blocks; the link, run-in and pre-gap before
+      // the next one's start are no track's.
+      {"track_at_once_by_track_information", trackInfoTao,
+       R"({"count": 2457, "unreadable": [)" + Range(1148, 1306, kMediumError) + ", " + Range(2455, 2456, kMediumError) +
+           "]}",
+       false, 2296, {}, {}, 4, 0, std::nullopt, data1},
       {"video_cd", videoCd, R"({"count": 3000, )" + vcdKinds + "}", false, 3000, {}, {}, 0, 0, std::nullopt, data1},
       {"video_cd_damaged", videoCd,
        R"({"count": 3000, )" + vcdKinds + R"(, "unreadable": [)" + Range(2000, 2000, kMediumError) + "]}", false, 2984,
