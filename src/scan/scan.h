@@ -39,10 +39,11 @@
 //    drive that refuses READ CD so cannot read audio sectors: its audio
 //    tracks are left out, with a note.
 //  - A read that fails for the host's reasons (no sense data, a host or
-//    adapter error, BUSY or RESERVATION CONFLICT, a drive another program
-//    holds) is asked again after 100 ms, then after 1 s; failing still, it
-//    ends the scan where it stands ("drive busy", "drive lost", "host
-//    error"). A read that timed out is the drive failing on the sector.
+//    adapter error, a reset the drive reports as UNIT ATTENTION with ASC
+//    29h, BUSY or RESERVATION CONFLICT, a drive another program holds) is
+//    asked again after 100 ms, then after 1 s; failing still, it ends the
+//    scan where it stands ("drive busy", "drive lost", "host error"). A
+//    read that timed out is the drive failing on the sector.
 //
 // Time: LBA 0 to the last track's last sector is divided into 100 zones of
 // equal LBA span; each zone's speed is the bytes read in it over the time
