@@ -43,7 +43,8 @@ std::uint32_t SectorsAsked(const SRB_ExecSCSICmd& b) {
 // Gives k's sectors its kind: ranges of another kind keep what lies outside
 // it, ranges of the same kind that overlap or touch it become one with it.
 void AssignKind(std::map<std::uint32_t, SimSectors::Kind>& kinds, SimSectors::Kind k) {
-  auto it = kinds.upper_bound(k.first);
+  // From the range that holds the sector before k's first, which may touch it.
+  auto it = kinds.upper_bound(k.first > 0 ? k.first - 1 : 0);
   if (it != kinds.begin()) --it;
   while (it != kinds.end() && it->second.first <= std::uint64_t{k.last} + 1) {
     const SimSectors::Kind old = it->second;
