@@ -339,12 +339,14 @@ class Scanner {
     return lba;
   }
 
-  // One sector, asked again once when it fails; a data sector READ(10)
-  // refuses as of another mode is asked of READ CD.
+  // One sector, asked again once when it fails; a sector that READ(10), or
+  // READ CD of CD-DA, refuses as of another mode is asked of READ CD of any
+  // type (in an audio track, the data-coded pre-gap of a data track after
+  // it, which a TOC counts into the audio track).
   ReadAnswer ReadSector(Command command, std::uint64_t lba) {
     ReadAnswer one = Read(command, lba, 1);
     if (one.kind == ReadAnswer::Kind::Failed && !CopyProtected(one)) one = Read(command, lba, 1);
-    if (command != Command::Read10 || !IllegalMode(one) || cdRefused_ || BlockMost(Command::CdAny) == 0) return one;
+    if (command == Command::CdAny || !IllegalMode(one) || cdRefused_ || BlockMost(Command::CdAny) == 0) return one;
     ReadAnswer cd = Read(Command::CdAny, lba, 1);
     if (cd.kind == ReadAnswer::Kind::Failed && !CopyProtected(cd)) cd = Read(Command::CdAny, lba, 1);
     if (cd.kind != ReadAnswer::Kind::CommandRefused) return cd;

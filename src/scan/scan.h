@@ -11,7 +11,10 @@
 //    fails after one retry is unreadable and kept with its sense.
 //  - A data sector that READ(10) refuses with 05/64/00 (illegal mode for
 //    this track: Mode 2 Form 2) is read with READ CD, any sector type; the
-//    rest of its track is read so. Read so, it is readable.
+//    rest of its track is read so. Read so, it is readable. So is a sector
+//    of an audio track that READ CD of CD-DA refuses so (the data-coded
+//    pre-gap of a data track after it, which a TOC counts into the audio
+//    track), that sector alone.
 //  - After an unreadable sector the next 15 are skipped (counted as skipped),
 //    so that a badly damaged disc ends in bounded time; ScanOptions::all
 //    reads every sector. A skip never runs past its track's end, nor into

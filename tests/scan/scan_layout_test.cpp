@@ -78,6 +78,7 @@ std::vector<Disc> Discs() {
   const auto audio2 = Layout({{{1, true, 0, 999}, {2, true, 1000, 2999}}});
   const auto twoSessions = Layout({{{1, false, 0, 999}}, {{2, false, 12400, 13399}}});
   const auto trackAtOnce = Layout({{{1, false, 0, 1149}, {2, false, 1150, 2299}}});
+  const auto audioThenData = Layout({{{1, true, 0, 1149}, {2, false, 1150, 2999}}});
   const auto trackInfoTao = Layout({{{1, false, 0, 1149}, {2, false, 1307, 2456}}});
   const auto videoCd = Layout({{{1, false, 0, 999}, {2, false, 1000, 2999}}});
   const auto mixed = Layout({{{1, false, 0, 999}, {2, true, 1000, 1999}, {3, true, 2000, 2999}}});
@@ -121,6 +122,11 @@ std::vector<Disc> Discs() {
        R"({"count": 2457, "unreadable": [)" + Range(1148, 1306, kMediumError) + ", " + Range(2455, 2456, kMediumError) +
            "]}",
        false, 2296, {}, {}, 4, 0, std::nullopt, data1},
+      // Audio, then data in the same session, as a TOC gives them: the audio
+      // track holds the data track's pre-gap, coded as data, which READ CD
+      // of CD-DA refuses and READ CD of any type reads.
+      {"audio_then_data", audioThenData, R"({"count": 3000, "kinds": [{"first": 0, "last": 999, "kind": "audio"}]})",
+       true, 3000, {}, {}, 0, 0, C2Count{0, 0}, {"READ CD", "READ(10)"}},
       {"video_cd", videoCd, R"({"count": 3000, )" + vcdKinds + "}", false, 3000, {}, {}, 0, 0, std::nullopt, data1},
       {"video_cd_damaged", videoCd,
        R"({"count": 3000, )" + vcdKinds + R"(, "unreadable": [)" + Range(2000, 2000, kMediumError) + "]}", false, 2984,
