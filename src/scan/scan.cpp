@@ -211,7 +211,7 @@ class Scanner {
 
   ReadAnswer ReadOnce(Command command, std::uint64_t lba, std::uint32_t count) {
     const auto at = static_cast<std::uint32_t>(lba);
-    const bool c2 = command == Command::CdAudio && options_.c2Pointers;
+    const bool c2 = command == Command::CdAudio && AskC2();
     const ReadAnswer answer = command == Command::Read10 ? source_.Read(at, count)
                               : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
                                                                                       : CdSectorType::Any, c2);
@@ -223,8 +223,11 @@ class Scanner {
 
   std::uint32_t BlockMost(Command command) const {
     if (command == Command::Read10) return most_;
-    return std::min(source_.MaxCdSectors(command == Command::CdAudio && options_.c2Pointers), kCdBlockSectors);
+    return std::min(source_.MaxCdSectors(command == Command::CdAudio && AskC2()), kCdBlockSectors);
   }
+
+  // Audio sectors are read with their C2 error pointers.
+  bool AskC2() const { return options_.c2Pointers && !c2Refused_; }
 
   bool StopAsked(std::uint64_t lba) {
     if (!options_.stopRequested || !options_.stopRequested()) return false;
@@ -272,7 +275,16 @@ class Scanner {
         Report(t, lba);
         continue;
       }
-      if (t.audio && block.kind == ReadAnswer::Kind::CommandRefused) return RefuseAudio(t, lba);
+      if (t.audio && block.kind == ReadAnswer::Kind::CommandRefused) {
+        // A drive that says it returns C2 pointers and refuses READ CD with
+        // them, before any read with them: asked without them.
+        if (AskC2() && !r_.c2) {
+          c2Refused_ = true;
+          r_.notes.push_back("this drive refuses READ CD with C2 error pointers: audio sectors read without them");
+          continue;
+        }
+        return RefuseAudio(t, lba);
+      }
       if (command == Command::CdAny && block.kind == ReadAnswer::Kind::CommandRefused) {
         cdRefused_ = true;
         command = Command::Read10;
@@ -293,7 +305,7 @@ class Scanner {
     TrackScan& track = r_.tracks[t.index];
     r_.readable += count;
     track.readable += count;
-    if (t.audio && options_.c2Pointers) {
+    if (t.audio && AskC2()) {
       if (!r_.c2) r_.c2 = C2Count{};
       r_.c2->sectors += a.c2Sectors;
       r_.c2->bits += a.c2Bits;
@@ -429,6 +441,7 @@ class Scanner {
   std::vector<bool> looked_;  // by track: its sectors were read
   bool audioRefused_ = false;
   bool cdRefused_ = false;
+  bool c2Refused_ = false;  // READ CD with C2 pointers refused
 };
 
 }  // namespace

@@ -40,7 +40,8 @@
 //    field, 25h no such unit), which says nothing of the sector and would
 //    otherwise be asked three times for every 16 sectors of the disc. A
 //    drive that refuses READ CD so cannot read audio sectors: its audio
-//    tracks are left out, with a note.
+//    tracks are left out, with a note; one that refuses it with C2 pointers
+//    at the first audio read is asked without them, with a note.
 //  - A read that fails for the host's reasons (no sense data, a host or
 //    adapter error, a reset the drive reports as UNIT ATTENTION with ASC
 //    29h, BUSY or RESERVATION CONFLICT, a drive another program holds) is

@@ -316,6 +316,28 @@ TEST(ScanHost, ADriveWithoutReadCd) {
   EXPECT_THAT(ScanLines(r), ::testing::Contains("Note - this drive cannot read audio sectors"));
 }
 
+// A drive that says it returns C2 pointers and refuses READ CD with them
+// (ILLEGAL REQUEST, invalid field) reads its audio without them, with a
+// note; it is no drive without READ CD.
+TEST(ScanHost, ADriveThatRefusesC2Pointers) {
+  class NoC2 final : public SectorSource {
+   public:
+    std::uint32_t MaxSectors() const override { return 32; }
+    std::uint32_t MaxCdSectors(bool) const override { return 24; }
+    ReadAnswer Read(std::uint32_t, std::uint32_t) override { return {}; }
+    ReadAnswer ReadCd(std::uint32_t, std::uint32_t, CdSectorType, bool c2) override {
+      return c2 ? ReadAnswer{ReadAnswer::Kind::CommandRefused, {0x05, 0x24, 0x00}} : ReadAnswer{};
+    }
+  } source;
+  ScanOptions options;
+  options.c2Pointers = true;
+  const ScanResult r = ScanSectors(source, Layout({{{1, true, 0, 999}, {2, true, 1000, 1999}}}), options);
+  EXPECT_FALSE(r.stoppedAt);
+  EXPECT_EQ(r.readable, 2000u);
+  EXPECT_FALSE(r.c2);
+  EXPECT_THAT(r.notes, ElementsAreArray({"this drive refuses READ CD with C2 error pointers: audio sectors read without them"}));
+}
+
 // What a finished read says: the host's troubles apart from the disc's.
 TEST(ScanHost, ClassifyRead) {
   struct Case {
