@@ -9,7 +9,8 @@
 - --plot: refused (status 2, nothing printed) without --scan, for a file that
   exists (without --force) or cannot be written; the picture renders with a
   real SVG renderer, with the unreadable sector red where its LBA lies; with
-  several drives one file per disc.
+  several drives one file per disc, and one whose name is taken is left
+  alone unless --force.
 
 Usage: scan_cli_test.py ORVANE-REPORT SCAN-BUS WORKDIR
 """
@@ -231,6 +232,30 @@ else:
     plots = [d.get("plot") for d in json.loads(run.stdout)["drives"]]
     if plots != [os.path.join(several, n) for n in names]:
         failures.append(f"several: the reports name {plots}, the files are {names}")
+
+# 6b. Several drives, a picture's name taken already (a file for each drive
+# at every second the run may take): left alone without --force, said on
+# standard error, status 1, and not named in the report; with --force
+# replaced and named.
+taken = os.path.join(work, "taken")
+os.makedirs(taken)
+start = time.time()
+taken_names = [f"disc-0-{t}-{time.strftime('%Y%m%d-%H%M%S', time.localtime(start + s))}.svg"
+               for t in (1, 2) for s in range(-1, 120)]
+for n in taken_names:
+    open(os.path.join(taken, n), "w").write("keep")
+given = os.path.join(taken, "disc.svg")
+run = subprocess.run([report, "--bus", tower, "--scan", "--json", "--plot", given], capture_output=True)
+kept = all(open(os.path.join(taken, n)).read() == "keep" for n in taken_names)
+plots = [d.get("plot") for d in json.loads(run.stdout or b"{}").get("drives", [])]
+if (run.returncode != 1 or not kept or plots != [None, None] or run.stderr.count(b"already exists") != 2
+        or len(os.listdir(taken)) != len(taken_names)):
+    failures.append(f"taken names: status {run.returncode}, kept {kept}, plots {plots}, {run.stderr!r}")
+run = subprocess.run([report, "--bus", tower, "--scan", "--json", "--plot", given, "--force"], capture_output=True)
+plots = [d.get("plot") for d in json.loads(run.stdout or b"{}").get("drives", [])]
+replaced = [p for p in plots if p and "<svg" in open(p).read()]
+if run.returncode != 0 or len(replaced) != 2 or len(os.listdir(taken)) != len(taken_names):
+    failures.append(f"taken names, --force: status {run.returncode}, plots {plots}, {run.stderr!r}")
 
 # 7. --watch --scan: each disc's JSON line carries its scan, and its picture
 # is a file of its own.
