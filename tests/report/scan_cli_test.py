@@ -4,6 +4,8 @@
 - The progress line: on a pseudo-terminal, standard error holds only the
   line redrawn in place ("\\rScan [0:1]  N%  LBA ...") and blanked out at the
   end; on a pipe nothing; standard output is the same report either way.
+- A watch whose notes and progress share a terminal: no note is printed
+  after the remains of the progress line.
 - Ctrl+C (SIGINT): the first ends the scan, whose partial result is printed
   with "stopped_at"; a second ends the program at once.
 - --plot: refused (status 2, nothing printed) without --scan, for a file that
@@ -131,6 +133,41 @@ if "Waiting for [0:1] (READ(10))" not in seen.decode():
     failures.append("--record on a terminal: no waiting line for the scan's reads")
 if bad or "".join(line).strip():
     failures.append(f"--record on a terminal: the status line reads {bad!r}, ends {''.join(line)!r}")
+
+# 1c. A watch with both outputs on one terminal: drive 0:2 (empty) is gone
+# at its second poll, while drive 0:1's scan shows its progress. As the
+# terminal shows it, no finished line holds the remains of the status line:
+# the note is never written over or after half a line.
+watch_two = bus_with(1000, os.path.join(work, "watch-two.json"))
+two = json.load(open(watch_two))
+empty = {k: v for k, v in two["adapters"][0]["devices"][0].items() if k != "sectors"}
+empty.update(target=2, read_capacity={"sense": "70 00 02 00 00 00 00 0a 00 00 00 00 3a 00"},
+             commands={"4a 01": [{"data": "00 06 04 10 00 00 00 00"}, {"status": "error"}]})
+two["adapters"][0]["devices"].append(empty)
+json.dump(two, open(watch_two, "w"))
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--bus", watch_two, "--watch", "--json", "--scan"], stdout=slave, stderr=slave) as run:
+    os.close(slave)
+    seen = read_until(master, rb"drive gone")
+    run.send_signal(signal.SIGINT)
+    seen = read_until(master, rb"(?!)", seen)
+    status = run.wait()
+os.close(master)
+screen, line, column = [], [], 0
+for c in seen.decode():
+    if c == "\r":
+        column = 0
+    elif c == "\n":
+        screen.append("".join(line).rstrip(" "))
+        line, column = [], 0
+    else:
+        line[column:column + 1] = [c]
+        column += 1
+remains = [shown[:160] for shown in screen if "Scan [" in shown or "Waiting for" in shown]
+if (status != 0 or remains or "".join(line).strip() or b"drive gone" not in seen
+        or not re.search(rb"Scan \[0:1\][^\r]*\r *\r[^\r\n]*drive gone", seen)):
+    failures.append(f"watch on a terminal: status {status}, lines with the status line's remains {remains}, "
+                    f"ends {''.join(line)[:80]!r}")
 
 # 2. Ctrl+C: the scan stops and its partial result is printed.
 slow = bus_with(200, os.path.join(work, "slow.json"))
