@@ -42,7 +42,7 @@ struct FirstDrive {
 FirstDrive First(scsi::SimulatedManager& sim) {
   report::ReportSession session(sim, sim);
   session.StartUp();
-  return {session.Scanned().at(0), session.Entries().at(0)};
+  return {session.BusDrives().at(0), session.Entries().at(0)};
 }
 
 // Waits, bounded, until the command has ended.
