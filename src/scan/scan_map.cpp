@@ -43,7 +43,8 @@ Axes AxesOf(const ScanResult& r, const MapArea& area, double oneX) {
 }
 
 void Ticks(const Axes& a, MapFigures& f) {
-  for (double v = a.yStep; v < a.top + a.yStep / 2; v += a.yStep) f.speedTicks.push_back({a.Y(v), fmt::format("{:g}x", v)});
+  for (double v = a.yStep; v < a.top + a.yStep / 2; v += a.yStep)
+    f.speedTicks.push_back({a.Y(v), fmt::format("{:g}x", v)});
   const double xStep = TickStep(a.span, std::max(a.area.lbaTicks, 1));
   for (double v = 0; v <= a.span; v += xStep) f.lbaTicks.push_back({a.X(v), Grouped(static_cast<std::uint64_t>(v))});
 }

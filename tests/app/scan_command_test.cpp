@@ -90,7 +90,8 @@ TEST(ScanCommand, EndsWithTheReportToolsLinesAndPicture) {
   ASSERT_EQ(view.summary.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (expected[i].starts_with("Scan - ")) {
-      EXPECT_EQ(view.summary[i].substr(0, view.summary[i].find(" in ")), expected[i].substr(0, expected[i].find(" in ")));
+      const auto figures = [](const std::string& line) { return line.substr(0, line.find(" in ")); };
+      EXPECT_EQ(figures(view.summary[i]), figures(expected[i]));
     } else {
       EXPECT_EQ(view.summary[i], expected[i]);
     }

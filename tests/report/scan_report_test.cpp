@@ -231,7 +231,8 @@ TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   drive.report = {"Media Type - CD-R", "Media Manufacturer - Taiyo \"Yuden\""};
   drive.scan = FixedScan();
   drive.scan->zones.push_back({7194, 10790, 1'536'000, std::chrono::seconds(1)});  // 1536 kB/s, 10x on a CD
-  const std::string svg = ScanPlotSvg(*drive.scan, scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile), PrintableText(drive.entry));
+  const std::string identity = scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile);
+  const std::string svg = ScanPlotSvg(*drive.scan, identity, PrintableText(drive.entry));
   EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"540\""));
   EXPECT_THAT(svg, HasSubstr(">CD-R, Taiyo &quot;Yuden&quot;</text>"));
   EXPECT_THAT(svg, HasSubstr("[1:0]  &lt;ORV&amp;SIM&gt; \\x01 CD-RW"));
