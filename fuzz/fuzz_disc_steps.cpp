@@ -230,8 +230,10 @@ std::vector<std::string> WithoutDriveLines(const Outcome& o) {
   const disc::DriveCapabilities& d = *o.drive;
   for (std::size_t i = 1; i < d.features.size(); ++i)
     if (d.features[i].code <= d.features[i - 1].code) Violated("feature codes not ascending");
-  if (d.features.empty() && (d.physicalInterface || d.loading || !d.profiles.empty() || !d.writes.empty() || d.serial ||
-                             d.firmwareDate))
+  // Without a feature list only the capabilities page can tell the loading
+  // mechanism (an old drive that answers the page alone).
+  if (d.features.empty() && (d.physicalInterface || (d.loading && !(d.page && d.page->loadingMechanism)) ||
+                             !d.profiles.empty() || !d.writes.empty() || d.serial || d.firmwareDate))
     Violated("feature values without features");
   for (const auto& p : d.profiles)
     if (p.name != disc::ProfileName(p.profile)) Violated("profile named otherwise than the media step names it");
