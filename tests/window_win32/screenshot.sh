@@ -58,6 +58,9 @@ export DISPLAY=":$(head -n1 "$work/display")"
 wineserver -k >/dev/null 2>&1 || true
 "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
 "$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null
+# Managed, as on a desktop: the keys typed below reach the window (the
+# tests' runs in this prefix leave their windows unmanaged).
+"$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d Y /f >/dev/null
 
 args=()
 [ -n "$bus" ] && args+=("$(winepath -w "$bus" 2>/dev/null || echo "$bus")")
