@@ -41,8 +41,8 @@ void ChildWindow::Create(const char* className, const char* text, void* parent, 
     RegisterClassA(&wc);
   }
   // The handle is known before the first message that needs the object.
-  hwnd_ = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE, left, top, width, height, static_cast<HWND>(parent),
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+  hwnd_ = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE, left, top, width, height,
+                          static_cast<HWND>(parent), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
 }
 
 bool ChildWindow::Paints(unsigned message, std::uintptr_t wParam) const {
