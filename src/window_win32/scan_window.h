@@ -89,10 +89,16 @@ class ScanWindow {
   void Show(int left, int top);
   // Restores it when minimised, and brings it to the front.
   void BringForward();
+  // As its close button: stops the scan, waits for the read in flight and
+  // destroys the window; the object stays.
+  void Close();
 
   // The window's HWND; null once it is gone.
   void* Handle() const;
   bool IsOpen() const { return Handle() != nullptr; }
+  // One of its handlers runs (the save dialog is open, with a message loop
+  // of its own): the object must outlive it, also when its window is gone.
+  bool InUse() const;
 
   app::ScanCommand& Command();
   const app::ScanCommand& Command() const;

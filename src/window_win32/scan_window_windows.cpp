@@ -250,6 +250,7 @@ struct ScanWindow::Impl {
   std::unique_ptr<ScanMap> map;
   app::ScanView shown;
   std::atomic<bool> newsWaiting{false};
+  int inUse = 0;  // handlers running
   // Last: stopped and destroyed first.
   std::unique_ptr<app::ScanCommand> command;
 };
@@ -331,7 +332,13 @@ void ScanWindow::BringForward() {
   BringWindowToTop(window);
 }
 
+void ScanWindow::Close() {
+  if (impl_->window) SendMessageW(impl_->window, WM_CLOSE, 0, 0);
+}
+
 void* ScanWindow::Handle() const { return impl_->window; }
+
+bool ScanWindow::InUse() const { return impl_->inUse > 0; }
 
 app::ScanCommand& ScanWindow::Command() { return *impl_->command; }
 const app::ScanCommand& ScanWindow::Command() const { return *impl_->command; }
@@ -354,6 +361,15 @@ std::filesystem::path ScanWindow::ProposedPictureName() const {
 void ScanWindow::SavePictureClick() {
   Impl& w = *impl_;
   if (!w.options.chooser || !IsWindowEnabled(w.savePicture)) return;
+  struct InUse {
+    int& count;
+    explicit InUse(int& c) : count(c) { ++count; }
+    ~InUse() { --count; }
+    InUse(const InUse&) = delete;
+    InUse& operator=(const InUse&) = delete;
+  } inUse(w.inUse);
+  // The dialog's own message loop may see the window closed, and the main
+  // window with it: the command, and so the picture, stay all the same.
   const std::optional<std::filesystem::path> path = w.options.chooser(w.window, ProposedPictureName());
   if (!path) return;
   const std::optional<std::string> why = w.command->SavePicture(*path);

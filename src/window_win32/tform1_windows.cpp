@@ -124,6 +124,7 @@ struct TForm1::Impl {
   ~Impl() {
     // The scans end before the window they are owned by, together.
     CloseScanWindows();
+    scanWindows.clear();
     if (form && IsWindow(form)) {
       SetWindowLongPtrA(form, GWLP_USERDATA, 0);
       DestroyWindow(form);
@@ -302,12 +303,15 @@ struct TForm1::Impl {
     // Every scan is asked to stop first, so that they end together rather
     // than one after the other.
     for (const auto& window : scanWindows) window->Command().Stop();
-    scanWindows.clear();
+    for (const auto& window : scanWindows) window->Close();
+    ForgetClosedScanWindows();
   }
 
-  // The windows closed since are let go.
+  // The windows closed since are let go, but for one whose handler still
+  // runs (closing the main window from the task bar while a save dialog is
+  // open): that one goes with the main window's end.
   void ForgetClosedScanWindows() {
-    std::erase_if(scanWindows, [](const auto& window) { return !window->IsOpen(); });
+    std::erase_if(scanWindows, [](const auto& window) { return !window->IsOpen() && !window->InUse(); });
   }
 
   TForm1& self;

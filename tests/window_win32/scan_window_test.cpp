@@ -56,6 +56,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 // The main window over a bus; the scan windows it opens save to the file
 // the test chooses, proposing a name, and show their errors here.
 struct ScanFixture {
@@ -317,11 +324,7 @@ TEST(ScanWindow, SavePictureWritesTheScansPictureToTheFileChosen) {
   { std::ofstream(path) << "old"; }
   f.chosen = path;
   s.Click(kIdScanSavePicture);
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream written;
-  written << in.rdbuf();
-  in.close();
-  EXPECT_EQ(written.str(), *svg);
+  EXPECT_EQ(FileText(path), *svg);
   std::filesystem::remove(path);
   EXPECT_THAT(f.proposals, ElementsAre(std::filesystem::path("scan-0-1.svg")));
   EXPECT_TRUE(f.errors.empty());
@@ -336,6 +339,32 @@ TEST(ScanWindow, SavePictureWritesTheScansPictureToTheFileChosen) {
   s.Click(kIdScanSavePicture);
   EXPECT_EQ(f.proposals.size(), 3u);
   EXPECT_EQ(f.errors.size(), 1u);
+}
+
+// The main window closed while the save dialog is open (from the task bar,
+// say): the scan window goes with it, and once the dialog returns the
+// picture is still saved to the file chosen.
+TEST(ScanWindow, MainWindowClosedWhileTheSaveDialogIsOpen) {
+  ScanFixture f(DamagedDisc());
+  const WindowDriver d = f.w.Driver();
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "orvane-scan-window-closed.svg";
+  std::filesystem::remove(path);
+  ScanWindowOptions options;
+  options.chooser = [&](void*, const std::filesystem::path&) -> std::optional<std::filesystem::path> {
+    d.Close();  // as the dialog's own message loop would handle it
+    return path;
+  };
+  f.w.form->SetScanWindowOptions(std::move(options));
+  const ScanWindowDriver s = f.Scan();
+  ASSERT_TRUE(PumpUntil([&] { return s.Visible(kIdScanSummary); }));
+  const auto svg = f.Shown().Command().PictureSvg();
+  ASSERT_TRUE(svg);
+
+  s.Click(kIdScanSavePicture);
+  EXPECT_FALSE(s.Exists());
+  EXPECT_TRUE(f.w.form->ScanWindows().empty());
+  EXPECT_EQ(FileText(path), *svg);
+  std::filesystem::remove(path);
 }
 
 }  // namespace
