@@ -163,6 +163,13 @@ struct ScanWindow::Impl {
 
   bool Ended() const { return shown.stage == app::ScanView::Stage::Ended; }
 
+  // Where the keyboard goes when no control of the window has it: Stop
+  // while it reads, then Save Picture…, or else the summary.
+  HWND FocusHome() const {
+    if (IsWindowEnabled(stop)) return stop;
+    return IsWindowEnabled(savePicture) ? savePicture : summary;
+  }
+
   // Takes the command's view and shows it; once the end is shown it stays.
   void Refresh() {
     if (Ended()) return;
@@ -181,11 +188,11 @@ struct ScanWindow::Impl {
     ShowWindow(summary, SW_SHOWNA);
     ShowWindow(savePicture, SW_SHOWNA);
     EnableWindow(savePicture, command->PictureSvg() ? TRUE : FALSE);
-    // Stop, until now the one control, goes grey; the keyboard goes to
-    // Save Picture…, or else to the summary.
+    // Stop, until now the one control, goes grey, and the keyboard with it
+    // to the next at home.
     const bool hadFocus = GetFocus() == stop || GetFocus() == nullptr;
     EnableWindow(stop, FALSE);
-    if (hadFocus && GetActiveWindow() == window) SetFocus(IsWindowEnabled(savePicture) ? savePicture : summary);
+    if (hadFocus && GetActiveWindow() == window) SetFocus(FocusHome());
     Layout();
   }
 
@@ -215,7 +222,7 @@ struct ScanWindow::Impl {
         break;
       case WM_ACTIVATE:
         // The control that had the focus gets it back with the window.
-        if (focus.Activate(window, wParam, IsWindowEnabled(stop) ? stop : savePicture)) return 0;
+        if (focus.Activate(window, wParam, FocusHome())) return 0;
         break;
       case WM_CLOSE: {
         // The read in flight ends first; then the window goes.
