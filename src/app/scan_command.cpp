@@ -18,7 +18,8 @@ namespace orvane::app {
 std::string ScanWindowTitle(std::string_view entry) {
   const auto first = entry.find_first_not_of(' ');
   const auto last = entry.find_last_not_of(' ');
-  const std::string_view name = first == std::string_view::npos ? std::string_view() : entry.substr(first, last - first + 1);
+  const std::string_view name =
+      first == std::string_view::npos ? std::string_view() : entry.substr(first, last - first + 1);
   return "Read Scan - " + PrintableText(name);
 }
 

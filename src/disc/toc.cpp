@@ -125,7 +125,7 @@ std::optional<std::vector<LayoutSession>> SessionsFromFullToc(std::span<const st
 std::optional<LastSessionStart> DecodeSessionInfo(std::span<const std::uint8_t> answer) {
   const auto a = Sent(answer, kSessionInfoLength);
   if (a.size() < 12) return std::nullopt;
-  return LastSessionStart{a[6], static_cast<std::int32_t>(Be32At(a, 8))};
+  return LastSessionStart{a[6], static_cast<std::int32_t>(Be32At(a, 8)), a[3]};
 }
 
 std::optional<std::vector<LayoutSession>> SessionsFromToc(std::span<const std::uint8_t> answer,
@@ -158,6 +158,7 @@ std::optional<std::vector<LayoutSession>> SessionsFromToc(std::span<const std::u
   }
   auto one = Session(1, first, last, starts, *leadOut, fault);
   if (!one) return std::nullopt;
+  if (lastSession && lastSession->session >= 1 && lastSession->session < sessions) sessions = lastSession->session;
   if (sessions <= 1) return std::vector<LayoutSession>{std::move(*one)};
   if (!lastSession) {
     notes->push_back(fmt::format("the disc has {} sessions, but the drive did not say where the last begins: "

@@ -36,11 +36,13 @@ std::size_t TocAnswerLength(std::span<const std::uint8_t> answer);
 std::optional<std::vector<LayoutSession>> SessionsFromFullToc(std::span<const std::uint8_t> answer,
                                                               std::size_t allocation, std::string* fault);
 
-// The first track of the last session and its start, from format 1;
-// nullopt when the answer does not reach them.
+// The first track of the last session and its start, from format 1, and
+// that session's number (byte 3, the last complete session); nullopt when
+// the answer does not reach them.
 struct LastSessionStart {
   unsigned track = 0;
   std::int64_t start = 0;
+  unsigned session = 0;
   bool operator==(const LastSessionStart&) const = default;
 };
 std::optional<LastSessionStart> DecodeSessionInfo(std::span<const std::uint8_t> answer);
@@ -49,6 +51,9 @@ std::optional<LastSessionStart> DecodeSessionInfo(std::span<const std::uint8_t> 
 // session's first track known, the track before it ends 11,400 sectors
 // before that track's start (6,900 with more than two sessions: the
 // sessions before the last are then taken as one, and *notes says so).
+// `sessions` is READ DISC INFORMATION's count, which on an appendable disc
+// holds the empty session that would be written next; the last complete
+// session that format 1 names, when fewer, is the count of those the TOC has.
 std::optional<std::vector<LayoutSession>> SessionsFromToc(std::span<const std::uint8_t> answer,
                                                           std::size_t allocation, unsigned sessions,
                                                           std::optional<LastSessionStart> lastSession,

@@ -51,7 +51,8 @@ DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Pro
   }
   drive.report = shown.report;
   drive.medium = program.medium;
-  drive.drive = drive.error && record ? app::DriveAfterError(program.disc, drive.hostAdapter, drive.targetId) : program.drive;
+  drive.drive = drive.error && record ? app::DriveAfterError(program.disc, drive.hostAdapter, drive.targetId)
+                                      : program.drive;
   if (record) drive.layout = LayoutAfterInfo(program, drive);
   drive.gaugeMax = shown.gauge.MaxValue();
   drive.gaugeProgress = shown.gauge.Progress();

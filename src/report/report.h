@@ -98,8 +98,9 @@ class ReportSession {
   scsi::Win32& Platform() { return program_.win; }
   // The gauge as the last INFO left it.
   const app::GaugeState& Gauge() const { return form_.gauge; }
-  // The scan's record of each entry, in the same order: its place and name.
-  const scsi::CdromDrives& Scanned() const { return program_.cdromDrives; }
+  // The bus scan's record of each entry, in the same order: its place and
+  // name.
+  const scsi::CdromDrives& BusDrives() const { return program_.cdromDrives; }
   // From now on every INFO command is followed by a read scan of the disc.
   void EnableScan(ScanSettings settings) { scan_ = std::move(settings); }
   // After an INFO made elsewhere (a drive's own thread): the read scan when

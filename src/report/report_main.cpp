@@ -177,7 +177,7 @@ report::BusReport StartUp(report::ReportSession& session, const scsi::Drives& dr
 std::optional<std::vector<int>> ChooseDrives(const report::ReportSession& session, const report::BusReport& listing,
                                              const Options& options, const scsi::Drives& drives) {
   if (!listing.infoEnabled) return std::vector<int>{};
-  auto choice = report::ChooseDrives(session.Scanned(), options.drives, &drives);
+  auto choice = report::ChooseDrives(session.BusDrives(), options.drives, &drives);
   if (const auto* error = std::get_if<report::DriveChoiceError>(&choice)) {
     Complain(error->message);
     return std::nullopt;

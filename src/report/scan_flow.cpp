@@ -85,8 +85,8 @@ void ScanFlow::Plot(DriveReport& drive) {
   // One clock reading names the file, and so the report's "plot".
   const LocalTime now = LocalTimeOf(std::time(nullptr));
   const auto path = PlotPath(options_.plotFile, several_, drive.hostAdapter, drive.targetId, now);
-  auto why =
-      WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile), PrintableText(drive.entry)), options_.force);
+  const std::string identity = scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile);
+  auto why = WriteWholeFile(path, scan::ScanPlotSvg(*drive.scan, identity, PrintableText(drive.entry)), options_.force);
   if (why == kAlreadyExists) *why += " (--force replaces it)";
   if (!why) {
     drive.plot = path.string();

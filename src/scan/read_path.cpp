@@ -16,6 +16,7 @@ namespace {
 constexpr std::uint8_t kStatusBusy = 0x08;
 constexpr std::uint8_t kStatusReservationConflict = 0x18;
 constexpr std::uint8_t kSenseRecoveredError = 0x1;
+constexpr std::uint8_t kAscReset = 0x29;  // power on, reset, or bus device reset occurred
 
 // What CHECK CONDITION with this sense makes of a read.
 ReadAnswer FromSense(const ReadSense& sense) {
@@ -27,6 +28,9 @@ ReadAnswer FromSense(const ReadSense& sense) {
   // NOT READY, medium not present; UNIT ATTENTION: not this disc any more.
   if ((sense.key == scsi::kSenseNotReady && sense.asc == scsi::kAscNoMedium) || sense.key == scsi::kSenseUnitAttention)
     answer.kind = ReadAnswer::Kind::DiscGone;
+  // UNIT ATTENTION, ASC 29h: the drive or its bus was reset (as the host
+  // does after a command it timed out); the same disc, asked again.
+  if (sense.key == scsi::kSenseUnitAttention && sense.asc == kAscReset) answer.kind = ReadAnswer::Kind::HostError;
   // The command itself refused: no sector's doing.
   if (sense.key == scsi::kSenseIllegalRequest && (sense.asc == 0x20 || sense.asc == 0x24 || sense.asc == 0x25))
     answer.kind = ReadAnswer::Kind::CommandRefused;
@@ -131,7 +135,13 @@ ReadAnswer ClassifyRead(const scsi::SRB_ExecSCSICmd& b) {
     case scsi::SS_INVALID_HA:
     case scsi::SS_NO_DEVICE: return {ReadAnswer::Kind::DriveGone, {}};
     case scsi::SS_ERR: break;
-    default: return {ReadAnswer::Kind::HostError, {}};  // aborted, or a status no manager should give
+    // The managers end a command that ran out of time on the drive as
+    // aborted, with the host adapter status that says so: it failed on the
+    // sector.
+    case scsi::SS_ABORTED:
+      if (b.SRB_HaStat == scsi::HASTAT_COMMAND_TIMEOUT) return {ReadAnswer::Kind::Failed, {}};
+      return {ReadAnswer::Kind::HostError, {}};
+    default: return {ReadAnswer::Kind::HostError, {}};  // a status no manager should give
   }
   const std::uint8_t target = b.SRB_TargStat & scsi::kStatusMask;
   if (target == scsi::STATUS_CHKCOND) return FromSense(FailureSense(b));

@@ -89,7 +89,11 @@ struct PlannedTrack {
   bool audio = false;
   std::uint64_t first = 0, last = 0;
   std::uint64_t linkFirst = 0;
-  bool endsSession = false;
+  // The track ends in run-out blocks: it ends its session, or the next
+  // track does not follow at once (READ TRACK INFORMATION of a disc written
+  // track-at-once: a track's size holds its run-out blocks, the link and
+  // run-in blocks and the next one's pre-gap lie before that one's start).
+  bool endsInRunOut = false;
 };
 
 bool Ended(ReadAnswer::Kind kind) {
@@ -143,9 +147,9 @@ std::vector<PlannedTrack> Plan(const disc::DiscLayout& layout, ScanResult& r) {
       const disc::LayoutTrack& t = session.tracks[i];
       if (t.first > kLastAddressable || t.last < t.first) continue;
       PlannedTrack p{r.tracks.size(), t.audio, t.first, std::min(t.last, kLastAddressable), 0, false};
-      p.endsSession = i + 1 == session.tracks.size();
-      const std::uint64_t zone = p.endsSession ? kRunOutSectors : kLinkZoneSectors;
-      const std::uint64_t end = p.endsSession ? p.last + 1 : session.tracks[i + 1].first;
+      p.endsInRunOut = i + 1 == session.tracks.size() || session.tracks[i + 1].first > t.last + 1;
+      const std::uint64_t zone = p.endsInRunOut ? kRunOutSectors : kLinkZoneSectors;
+      const std::uint64_t end = p.endsInRunOut ? p.last + 1 : session.tracks[i + 1].first;
       p.linkFirst = std::clamp(end >= zone ? end - zone : 0, p.first, p.last);
       r.tracks.push_back({t.number, p.first, p.last, t.audio, 0, 0, 0});
       r.sectors += p.last - p.first + 1;
@@ -207,7 +211,7 @@ class Scanner {
 
   ReadAnswer ReadOnce(Command command, std::uint64_t lba, std::uint32_t count) {
     const auto at = static_cast<std::uint32_t>(lba);
-    const bool c2 = command == Command::CdAudio && options_.c2Pointers;
+    const bool c2 = command == Command::CdAudio && AskC2();
     const ReadAnswer answer = command == Command::Read10 ? source_.Read(at, count)
                               : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
                                                                                       : CdSectorType::Any, c2);
@@ -219,8 +223,11 @@ class Scanner {
 
   std::uint32_t BlockMost(Command command) const {
     if (command == Command::Read10) return most_;
-    return std::min(source_.MaxCdSectors(command == Command::CdAudio && options_.c2Pointers), kCdBlockSectors);
+    return std::min(source_.MaxCdSectors(command == Command::CdAudio && AskC2()), kCdBlockSectors);
   }
+
+  // Audio sectors are read with their C2 error pointers.
+  bool AskC2() const { return options_.c2Pointers && !c2Refused_; }
 
   bool StopAsked(std::uint64_t lba) {
     if (!options_.stopRequested || !options_.stopRequested()) return false;
@@ -244,11 +251,13 @@ class Scanner {
     if (options_.soFar) options_.soFar(p, [&] { return SoFar(lba); });
   }
 
-  // A copy of the result with the zones read up to lba.
+  // A copy of the result as if the scan had stopped at lba: the zones read
+  // up to there, and nothing after it shown as read.
   ScanResult SoFar(std::uint64_t lba) const {
     ScanResult out = r_;
     out.zones = book_.Until(lba, r_.tracks);
     out.time = mark_ - start_;
+    out.stoppedAt = lba;
     return out;
   }
 
@@ -268,7 +277,16 @@ class Scanner {
         Report(t, lba);
         continue;
       }
-      if (t.audio && block.kind == ReadAnswer::Kind::CommandRefused) return RefuseAudio(t, lba);
+      if (t.audio && block.kind == ReadAnswer::Kind::CommandRefused) {
+        // A drive that says it returns C2 pointers and refuses READ CD with
+        // them, before any read with them: asked without them.
+        if (AskC2() && !r_.c2) {
+          c2Refused_ = true;
+          r_.notes.push_back("this drive refuses READ CD with C2 error pointers: audio sectors read without them");
+          continue;
+        }
+        return RefuseAudio(t, lba);
+      }
       if (command == Command::CdAny && block.kind == ReadAnswer::Kind::CommandRefused) {
         cdRefused_ = true;
         command = Command::Read10;
@@ -289,7 +307,7 @@ class Scanner {
     TrackScan& track = r_.tracks[t.index];
     r_.readable += count;
     track.readable += count;
-    if (t.audio && options_.c2Pointers) {
+    if (t.audio && AskC2()) {
       if (!r_.c2) r_.c2 = C2Count{};
       r_.c2->sectors += a.c2Sectors;
       r_.c2->bits += a.c2Bits;
@@ -335,12 +353,14 @@ class Scanner {
     return lba;
   }
 
-  // One sector, asked again once when it fails; a data sector READ(10)
-  // refuses as of another mode is asked of READ CD.
+  // One sector, asked again once when it fails; a sector that READ(10), or
+  // READ CD of CD-DA, refuses as of another mode is asked of READ CD of any
+  // type (in an audio track, the data-coded pre-gap of a data track after
+  // it, which a TOC counts into the audio track).
   ReadAnswer ReadSector(Command command, std::uint64_t lba) {
     ReadAnswer one = Read(command, lba, 1);
     if (one.kind == ReadAnswer::Kind::Failed && !CopyProtected(one)) one = Read(command, lba, 1);
-    if (command != Command::Read10 || !IllegalMode(one) || cdRefused_ || BlockMost(Command::CdAny) == 0) return one;
+    if (command == Command::CdAny || !IllegalMode(one) || cdRefused_ || BlockMost(Command::CdAny) == 0) return one;
     ReadAnswer cd = Read(Command::CdAny, lba, 1);
     if (cd.kind == ReadAnswer::Kind::Failed && !CopyProtected(cd)) cd = Read(Command::CdAny, lba, 1);
     if (cd.kind != ReadAnswer::Kind::CommandRefused) return cd;
@@ -400,7 +420,7 @@ class Scanner {
 
   bool IsLinkRun(const PlannedTrack& t, std::uint64_t first, std::uint64_t last) const {
     if (first == 0 || first <= t.first || !WasRead(first - 1)) return false;
-    if (t.endsSession) return last == t.last && last - first + 1 <= kRunOutSectors;
+    if (t.endsInRunOut) return last == t.last && last - first + 1 <= kRunOutSectors;
     return last - first + 1 <= kLinkSectors && WasRead(last + 1);
   }
 
@@ -423,6 +443,7 @@ class Scanner {
   std::vector<bool> looked_;  // by track: its sectors were read
   bool audioRefused_ = false;
   bool cdRefused_ = false;
+  bool c2Refused_ = false;  // READ CD with C2 pointers refused
 };
 
 }  // namespace

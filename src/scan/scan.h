@@ -11,7 +11,10 @@
 //    fails after one retry is unreadable and kept with its sense.
 //  - A data sector that READ(10) refuses with 05/64/00 (illegal mode for
 //    this track: Mode 2 Form 2) is read with READ CD, any sector type; the
-//    rest of its track is read so. Read so, it is readable.
+//    rest of its track is read so. Read so, it is readable. So is a sector
+//    of an audio track that READ CD of CD-DA refuses so (the data-coded
+//    pre-gap of a data track after it, which a TOC counts into the audio
+//    track), that sector alone.
 //  - After an unreadable sector the next 15 are skipped (counted as skipped),
 //    so that a badly damaged disc ends in bounded time; ScanOptions::all
 //    reads every sector. A skip never runs past its track's end, nor into
@@ -20,8 +23,9 @@
 //    blocks that no drive reads between its tracks, and two run-out blocks
 //    at the end of a session. A run of at most 7 failing sectors within the
 //    152 before a later track of the session, and the last one or two
-//    sectors of a track that ends a session, where the sectors around them
-//    were read, are counted as run-out, not unreadable.
+//    sectors of a track that ends a session or that the next track does not
+//    follow at once, where the sectors around them were read, are counted
+//    as run-out, not unreadable.
 //  - ILLEGAL REQUEST with ASC 21h (LBA out of range) for a sector inside the
 //    track counts as unreadable: some drives answer so for a sector they
 //    cannot read.
@@ -36,12 +40,14 @@
 //    field, 25h no such unit), which says nothing of the sector and would
 //    otherwise be asked three times for every 16 sectors of the disc. A
 //    drive that refuses READ CD so cannot read audio sectors: its audio
-//    tracks are left out, with a note.
+//    tracks are left out, with a note; one that refuses it with C2 pointers
+//    at the first audio read is asked without them, with a note.
 //  - A read that fails for the host's reasons (no sense data, a host or
-//    adapter error, BUSY or RESERVATION CONFLICT, a drive another program
-//    holds) is asked again after 100 ms, then after 1 s; failing still, it
-//    ends the scan where it stands ("drive busy", "drive lost", "host
-//    error"). A read that timed out is the drive failing on the sector.
+//    adapter error, a reset the drive reports as UNIT ATTENTION with ASC
+//    29h, BUSY or RESERVATION CONFLICT, a drive another program holds) is
+//    asked again after 100 ms, then after 1 s; failing still, it ends the
+//    scan where it stands ("drive busy", "drive lost", "host error"). A
+//    read that timed out is the drive failing on the sector.
 //
 // Time: LBA 0 to the last track's last sector is divided into 100 zones of
 // equal LBA span; each zone's speed is the bytes read in it over the time
@@ -222,9 +228,10 @@ struct ScanOptions {
   std::function<bool()> stopRequested;
   std::function<void(const Progress&)> progress;
   // With each progress, when given: the scan so far, made only when asked
-  // for (a window draws its map from it): its zones up to where the reads
-  // got and the ranges found so far. Link blocks are told from unreadable
-  // sectors only when the scan ends: until then they show as unreadable.
+  // for (a window draws its map from it), as if it had stopped at the next
+  // sector to look at (stoppedAt): its zones up to there and the ranges
+  // found so far. Link blocks are told from unreadable sectors only when the
+  // scan ends: until then they show as unreadable.
   std::function<void(const Progress&, const std::function<ScanResult()>& soFar)> soFar;
 };
 

@@ -43,22 +43,27 @@ Axes AxesOf(const ScanResult& r, const MapArea& area, double oneX) {
 }
 
 void Ticks(const Axes& a, MapFigures& f) {
-  for (double v = a.yStep; v < a.top + a.yStep / 2; v += a.yStep) f.speedTicks.push_back({a.Y(v), fmt::format("{:g}x", v)});
+  for (double v = a.yStep; v < a.top + a.yStep / 2; v += a.yStep)
+    f.speedTicks.push_back({a.Y(v), fmt::format("{:g}x", v)});
   const double xStep = TickStep(a.span, std::max(a.area.lbaTicks, 1));
   for (double v = 0; v <= a.span; v += xStep) f.lbaTicks.push_back({a.X(v), Grouped(static_cast<std::uint64_t>(v))});
 }
 
 // The marked ranges, each at least a pixel and a half wide; under them the
-// sessions' sectors as read, the gaps between sessions left empty.
+// sessions' sectors as read, as far as the scan got, the gaps between
+// sessions left empty.
 void Bands(const ScanResult& r, const Axes& a, MapFigures& f) {
   const auto band = [&](std::uint64_t first, std::uint64_t last, BandKind kind, double minWidth) {
     const double left = a.X(static_cast<double>(first));
     f.bands.push_back({left, std::max(minWidth, a.X(static_cast<double>(last) + 1) - left), kind});
   };
+  // What was looked at: up to where a scan that ended early got.
+  const std::uint64_t reach = r.stoppedAt.value_or(static_cast<std::uint64_t>(a.span));
   if (r.oneDataTrack || r.sessions.empty()) {
-    f.bands.push_back({a.area.plotLeft, a.area.plotRight - a.area.plotLeft, BandKind::Read});
+    if (reach > 0) band(0, std::min<std::uint64_t>(reach, static_cast<std::uint64_t>(a.span)) - 1, BandKind::Read, 0);
   } else {
-    for (const auto& s : r.sessions) band(s.first, s.last, BandKind::Read, 0);
+    for (const auto& s : r.sessions)
+      if (s.first < reach) band(s.first, std::min(s.last, reach - 1), BandKind::Read, 0);
   }
   for (const auto& s : r.skipped) band(s.first, s.last, BandKind::Skipped, 1.5);
   for (const auto& o : r.runOutRanges) band(o.first, o.last, BandKind::RunOut, 1.5);
@@ -91,8 +96,9 @@ MapArea PictureArea() {
 }
 
 MapArea WindowMapArea(double width, double height) {
-  // Room on the left for "48x", below the band for the LBA labels.
-  constexpr double kLeft = 40, kRight = 12, kTop = 10, kBandGap = 6, kBand = 12, kLabels = 20;
+  // Room on the left for the speed labels ("48x", and the 25000x of a
+  // simulated drive), below the band for the LBA labels.
+  constexpr double kLeft = 52, kRight = 12, kTop = 10, kBandGap = 6, kBand = 12, kLabels = 20;
   MapArea a;
   a.plotLeft = kLeft;
   a.plotRight = std::max(kLeft + 1, width - kRight);

@@ -66,7 +66,8 @@ struct MapFigures {
   std::vector<std::vector<MapPoint>> curves;
 };
 
-// The figures of a scan, whole or so far, in an area.
+// The figures of a scan, whole or so far, in an area. Of a scan that ended
+// early (or one so far) the band shows as read only what was looked at.
 MapFigures ScanMapFigures(const ScanResult& scan, const MapArea& area);
 
 }  // namespace orvane::scan

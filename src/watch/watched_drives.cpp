@@ -7,7 +7,7 @@
 namespace orvane::watch {
 
 DriveMarks MarksOf(report::ReportSession& session, std::size_t index) {
-  const scsi::CdromDrives& drives = session.Scanned();
+  const scsi::CdromDrives& drives = session.BusDrives();
   if (index >= drives.size()) return {};
   const scsi::DiskDevices& d = drives[index];
   return {session.Identity(index), disc::ReadDriveSerial(session.Manager(), d.HostAdapter, d.TargetId).value_or("")};
@@ -17,11 +17,11 @@ std::optional<std::vector<std::optional<std::size_t>>> RelocateWatched(report::R
                                                                        const scsi::CdromDrives& watched,
                                                                        const std::vector<DriveMarks>& watchedMarks,
                                                                        const std::vector<bool>& busy) {
-  const scsi::CdromDrives before = session.Scanned();
+  const scsi::CdromDrives before = session.BusDrives();
   std::vector<DriveMarks> beforeMarks;
   for (std::size_t i = 0; i < before.size(); ++i) beforeMarks.push_back({session.Identity(i), {}});
   if (!session.RescanBus()) return std::nullopt;
-  const scsi::CdromDrives& now = session.Scanned();
+  const scsi::CdromDrives& now = session.BusDrives();
   std::vector<DriveMarks> nowMarks;
   for (std::size_t i = 0; i < now.size(); ++i) {
     // Only a drive that might be a watched one is asked for its serial
@@ -45,7 +45,7 @@ WatchedDrives::WatchedDrives(report::ReportSession& session, std::vector<int> en
     : session_(session), count_(entries.size()), entries_(std::move(entries)) {
   for (const int entry : entries_) {
     texts_.push_back(session_.Entries()[static_cast<std::size_t>(entry)]);
-    records_.push_back(session_.Scanned()[static_cast<std::size_t>(entry)]);
+    records_.push_back(session_.BusDrives()[static_cast<std::size_t>(entry)]);
     marks_.push_back(MarksOf(session_, static_cast<std::size_t>(entry)));
   }
 }
@@ -79,7 +79,7 @@ std::vector<std::optional<std::pair<int, int>>> WatchedDrives::Relocate(const st
       continue;
     }
     entries_[i] = static_cast<int>(*found[i]);
-    records_[i] = session_.Scanned()[*found[i]];
+    records_[i] = session_.BusDrives()[*found[i]];
     // Its serial number, where known, is the one it had: a drive that
     // answered another was not taken for it.
     marks_[i].identity = session_.Identity(*found[i]);

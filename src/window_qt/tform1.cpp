@@ -1,5 +1,6 @@
 #include "window_qt/tform1.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
@@ -18,8 +19,10 @@
 #include <exception>
 #include <utility>
 
+#include "window_qt/busy_cursor.h"
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
+#include "window_qt/scan_window.h"
 
 namespace orvane::window_qt {
 namespace {
@@ -79,16 +82,14 @@ void ShowBox(QMessageBox::Icon icon, const QString& text) {
   box.exec();
 }
 
-// The system's busy cursor over the window while a handler runs, since the
-// window takes no input until the handler returns; the cursor before it once
-// the handler ends, whichever way.
-class BusyCursor {
- public:
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
+// The blue caption of INFO and SCAN while enabled; disabled, it greys out
+// as any other.
+void MakeBlue(QPushButton* button) {
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 255));
+  palette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 255));
+  button->setPalette(palette);
+}
 
 }  // namespace
 
@@ -117,6 +118,7 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay n
       Memo1(MakeMemo(this, "Memo1")),
       GroupBox1(new QGroupBox(this)),
       Gauge1(new Gauge(GroupBox1)),
+      Button2(new QPushButton(GroupBox1)),
       program_(program),
       errorDisplay_(std::move(errorDisplay)),
       noticeDisplay_(std::move(noticeDisplay)),
@@ -150,11 +152,7 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay n
   Button1->setObjectName(QStringLiteral("Button1"));
   Button1->setGeometry(258, 6, 96, 21);
   Button1->setText(QStringLiteral("INFO"));
-  // Blue while enabled; disabled, the caption greys out as any other.
-  QPalette buttonPalette = Button1->palette();
-  buttonPalette.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 255));
-  buttonPalette.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 255));
-  Button1->setPalette(buttonPalette);
+  MakeBlue(Button1);
   Button1->setAutoDefault(false);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
@@ -176,8 +174,18 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay n
   }
 
   Gauge1->setObjectName(QStringLiteral("Gauge1"));
-  Gauge1->setGeometry(7, 19, 344, 16);
+  Gauge1->setGeometry(7, 19, 272, 16);
   Gauge1->setFont(TahomaFont());
+
+  // SCAN sits in the group box, right of the gauge, in INFO's face. The
+  // classic style is the group box's own: the button keeps the
+  // application's style, as INFO has it.
+  Button2->setObjectName(QStringLiteral("Button2"));
+  Button2->setGeometry(286, 16, 64, 21);
+  Button2->setText(QStringLiteral("SCAN"));
+  MakeBlue(Button2);
+  Button2->setAutoDefault(false);
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 
   ApplyDensityFonts();
 
@@ -200,12 +208,16 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay n
   Memo1->setAccessibleDescription(QStringLiteral("What INFO found out about the disc"));
   Gauge1->setAccessibleName(QStringLiteral("Space used"));
   Gauge1->setAccessibleDescription(QStringLiteral("How much of the disc's space is used, in percent"));
+  Button2->setAccessibleName(QStringLiteral("SCAN"));
+  Button2->setAccessibleDescription(
+      QStringLiteral("Reads every sector of the disc in the selected drive, in a window of its own"));
 
-  // Tab order: Memo, ComboBox1, Button1, Memo1 (the group box and the gauge
-  // take no focus).
+  // Tab order: Memo, ComboBox1, Button1, Memo1, Button2 (the group box and
+  // the gauge take no focus).
   setTabOrder(Memo, ComboBox1);
   setTabOrder(ComboBox1, Button1);
   setTabOrder(Button1, Memo1);
+  setTabOrder(Memo1, Button2);
 
   // Until the window manager has framed the window its frame is unknown:
   // the client area takes the whole outer size for now.
@@ -216,7 +228,11 @@ TForm1::TForm1(app::Program& program, ErrorDisplay errorDisplay, NoticeDisplay n
   if (const auto notice = app::PermissionNotice(program_)) notice_ = QString::fromUtf8(notice->c_str());
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The scan windows are the window's children, deleted after this: their
+  // scans end here, together, while everything they read through is there.
+  CloseScanWindows();
+}
 
 void TForm1::FormCreate() {
   RunHandler([this] {
@@ -229,6 +245,7 @@ void TForm1::FormCreate() {
     const MemoLines::Batch listing(statusLines_);
     app::StartUp(*this, program_);
   });
+  UpdateScanEnabled();
 }
 
 void TForm1::Button1Click() {
@@ -238,6 +255,52 @@ void TForm1::Button1Click() {
     const MemoLines::Batch report(reportLines_);
     app::InfoCommand(*this, program_);
   });
+}
+
+void TForm1::Button2Click() {
+  if (!Button2->isEnabled()) return;
+  const int index = SelectedDriveIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= program_.cdromDrives.size()) return;
+  const scsi::DiskDevices& drive = program_.cdromDrives[static_cast<std::size_t>(index)];
+  // One scan of a drive at a time: its window comes forward instead.
+  for (ScanWindow* window : ScanWindows()) {
+    const scsi::DiskDevices& scanned = window->Command().Drive();
+    if (scanned.HostAdapter == drive.HostAdapter && scanned.TargetId == drive.TargetId && !window->Ended()) {
+      window->showNormal();
+      window->raise();
+      window->activateWindow();
+      return;
+    }
+  }
+  ScanWindowOptions options;
+  options.errorDisplay = errorDisplay_;
+  auto* window = new ScanWindow(program_.aspi, program_.win, drive, SelectedDriveText(), std::move(options), this);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  // Each new one a little down and to the right of the main window.
+  const int step = 24 * static_cast<int>(ScanWindows().size());
+  window->move(frameGeometry().topLeft() + QPoint(step, step));
+  window->show();
+  window->Start();
+}
+
+std::vector<ScanWindow*> TForm1::ScanWindows() const {
+  std::vector<ScanWindow*> open;
+  for (ScanWindow* window : findChildren<ScanWindow*>(Qt::FindDirectChildrenOnly))
+    if (!window->Closed()) open.push_back(window);
+  return open;
+}
+
+void TForm1::CloseScanWindows() {
+  const std::vector<ScanWindow*> windows = ScanWindows();
+  // Every scan is asked to stop first, so that they end together rather
+  // than one after the other.
+  for (ScanWindow* window : windows) window->Command().Stop();
+  for (ScanWindow* window : windows) window->close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  CloseScanWindows();
+  QWidget::closeEvent(event);
 }
 
 void TForm1::RunHandler(const std::function<void()>& work) {
@@ -257,7 +320,10 @@ void TForm1::SetSpaceGauge(std::int32_t maximum, std::int32_t progress) {
 
 void TForm1::ClearReport() { reportLines_.Clear(); }
 
-void TForm1::ClearDriveList() { ComboBox1->clear(); }
+void TForm1::ClearDriveList() {
+  ComboBox1->clear();
+  UpdateScanEnabled();
+}
 
 void TForm1::AddDriveEntry(std::string_view entry) {
   // QComboBox selects the first entry it gets; here selecting is a step of
@@ -265,6 +331,7 @@ void TForm1::AddDriveEntry(std::string_view entry) {
   const int selected = ComboBox1->currentIndex();
   ComboBox1->addItem(QString::fromLatin1(entry.data(), static_cast<qsizetype>(entry.size())));
   if (ComboBox1->currentIndex() != selected) ComboBox1->setCurrentIndex(selected);
+  UpdateScanEnabled();
 }
 
 int TForm1::DriveEntryCount() const { return ComboBox1->count(); }
@@ -278,7 +345,12 @@ std::string TForm1::SelectedDriveText() const {
 
 int TForm1::SelectedDriveIndex() const { return ComboBox1->currentIndex(); }
 
-void TForm1::SetInfoEnabled(bool enabled) { Button1->setEnabled(enabled); }
+void TForm1::SetInfoEnabled(bool enabled) {
+  Button1->setEnabled(enabled);
+  UpdateScanEnabled();
+}
+
+void TForm1::UpdateScanEnabled() { Button2->setEnabled(Button1->isEnabled() && ComboBox1->count() > 0); }
 
 void TForm1::SetGaugeColors(app::Rgb back, app::Rgb fore) {
   Gauge1->SetBackColor(ToQColor(back));
@@ -325,6 +397,7 @@ void TForm1::ApplyDensityFonts() {
   fontsRatio_ = ratio;
   setFont(DensityWindowFont(ratio));
   Button1->setFont(DensityBoldFont(ratio));
+  Button2->setFont(DensityBoldFont(ratio));
 }
 
 void TForm1::CentreOnScreen() {

@@ -1,9 +1,15 @@
-// TForm1, the program's one window: the status log Memo, the drop-down list
-// ComboBox1, the INFO button Button1, the report Memo1, and the group box
-// GroupBox1 around the space gauge Gauge1, at the places and sizes of the
-// form's design. It carries the two event handlers, FormCreate (run while
-// the window is created, before it is shown) and Button1Click, and offers
-// the handlers' Form operations over its controls.
+// TForm1, the program's main window: the status log Memo, the drop-down
+// list ComboBox1, the INFO button Button1, the report Memo1, and the group
+// box GroupBox1 around the space gauge Gauge1 and the SCAN button Button2,
+// at the places and sizes of the form's design. It carries the event
+// handlers, FormCreate (run while the window is created, before it is
+// shown), Button1Click and Button2Click, and offers the handlers' Form
+// operations over its controls.
+//
+// SCAN opens a scan window (scan_window.h) for the selected drive, or brings
+// forward the one whose scan of that drive still runs. The main window owns
+// its scan windows: closing it, or destroying it, stops every scan and waits
+// for the reads in flight.
 //
 // Places and sizes are logical pixels, the form's pixels at 96 pixels per
 // inch. On a denser screen Qt draws each as 2 x 2 (or ratio x ratio) device
@@ -22,6 +28,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/lines.h"
 #include "app/batched_lines.h"
@@ -35,6 +42,7 @@ class QPushButton;
 namespace orvane::window_qt {
 
 class Gauge;
+class ScanWindow;
 
 // Shows the text of an error raised inside an event handler.
 using ErrorDisplay = std::function<void(const QString&)>;
@@ -82,10 +90,18 @@ class TForm1 final : public QWidget, public app::Form {
   QPlainTextEdit* const Memo1;
   QGroupBox* const GroupBox1;
   Gauge* const Gauge1;
+  QPushButton* const Button2;
 
   // The event handlers.
   void FormCreate();
   void Button1Click();
+  void Button2Click();
+
+  // The scan windows still open, oldest first.
+  std::vector<ScanWindow*> ScanWindows() const;
+  // Stops every scan, waits for the reads in flight, and closes the scan
+  // windows.
+  void CloseScanWindows();
 
   // Form
   LineList& StatusLines() override { return statusLines_; }
@@ -104,6 +120,7 @@ class TForm1 final : public QWidget, public app::Form {
 
  protected:
   bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Runs one handler's work; an exception ends it and is shown.
@@ -119,6 +136,8 @@ class TForm1 final : public QWidget, public app::Form {
   // comes out one device pixel off, as the client area is whole logical
   // pixels.
   void FitOuterSize();
+  // SCAN is offered while INFO is and a drive is listed.
+  void UpdateScanEnabled();
 
   app::Program& program_;
   ErrorDisplay errorDisplay_;

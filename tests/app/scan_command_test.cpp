@@ -42,7 +42,7 @@ struct FirstDrive {
 FirstDrive First(scsi::SimulatedManager& sim) {
   report::ReportSession session(sim, sim);
   session.StartUp();
-  return {session.Scanned().at(0), session.Entries().at(0)};
+  return {session.BusDrives().at(0), session.Entries().at(0)};
 }
 
 // Waits, bounded, until the command has ended.
@@ -90,7 +90,8 @@ TEST(ScanCommand, EndsWithTheReportToolsLinesAndPicture) {
   ASSERT_EQ(view.summary.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     if (expected[i].starts_with("Scan - ")) {
-      EXPECT_EQ(view.summary[i].substr(0, view.summary[i].find(" in ")), expected[i].substr(0, expected[i].find(" in ")));
+      const auto figures = [](const std::string& line) { return line.substr(0, line.find(" in ")); };
+      EXPECT_EQ(figures(view.summary[i]), figures(expected[i]));
     } else {
       EXPECT_EQ(view.summary[i], expected[i]);
     }

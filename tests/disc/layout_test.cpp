@@ -185,6 +185,16 @@ TEST(DiscLayout, TocOfManySessionsEndsOnlyTheLastApart) {
   EXPECT_THAT(layout.notes, ElementsAre(HasSubstr("does not tell sessions 1 to 2 apart")));
 }
 
+// An appendable CD-R, one session closed: READ DISC INFORMATION counts the
+// empty session after it too, the session information names the one closed.
+TEST(DiscLayout, TocOfAnAppendableDiscCountsTheClosedSessions) {
+  Drive drive{{{"430000", Toc({{1, kAudio, 0}, {2, kAudio, 20000}}, 30000)}, {"430001", SessionInfo(1, 1, 1, 0)}}, {}};
+  const DiscLayout layout = drive.Read({Capacity(29999), DiscInformation(1, 2, 3), 0x09});
+  EXPECT_EQ(layout.source, LayoutSource::Toc);
+  EXPECT_EQ(Shape(layout), (std::vector<std::string>{"1.1 audio 0-19999", "1.2 audio 20000-29999"}));
+  EXPECT_THAT(layout.notes, ElementsAre());
+}
+
 // Answers no disc should give: each leaves a note and the next source's
 // layout, never a track past the disc.
 TEST(DiscLayout, BadAnswersFallBackWithANote) {

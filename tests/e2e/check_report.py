@@ -267,14 +267,13 @@ WATCH_DISCS = [WATCH_DVD, WATCH_CD, WATCH_DVD, WATCH_CD, WATCH_DVD]
 ISO_TIME = re.compile(r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$")
 
 
-def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True, back=True):
+def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True):
     """What differs in the watch's run (stdout, stderr, exit status) from one
     report per disc in the host's order, A's going and return said once each
     and B said busy once (busy False: not at all), and exit status 0 after
     the signal. listing None: not checked; adapters: A's adapter before it
     was unplugged, B's, and A's after it came back; None: any (the Windows
-    layer numbers its adapters itself); back False: A was not plugged back
-    (no fifth report of A, and no "drive back")."""
+    layer numbers its adapters itself)."""
     stdout, stderr, rc = run
     problems = [] if rc == 0 else [f"exit status {rc}"]
     if not stdout.endswith("\n"):
@@ -288,21 +287,19 @@ def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True, ba
     head, reports = lines[0], lines[1:]
     if listing is not None:
         problems += diff({"status_log": listing, "info_enabled": True}, head)
-    a_discs = WATCH_DISCS if back else WATCH_DISCS[:-1]
-    if len(reports) != len(a_discs) + 1:
-        return problems + [f"{len(reports)} reports, not one for each of A's {len(a_discs)} discs and B's: "
+    if len(reports) != len(WATCH_DISCS) + 1:
+        return problems + [f"{len(reports)} reports, not one for each of A's {len(WATCH_DISCS)} discs and B's: "
                            f"{[(r.get('entry'), r.get('report', [''])[-1]) for r in reports]}"]
     # The first two are A's and B's first discs, in either order: A's is the DVD.
     first_is_a = reports[0].get("medium", {}) and reports[0]["medium"].get("profile") == DVD_MEDIUM["profile"]
     a_first, b_report = (reports[0], reports[1]) if first_is_a else (reports[1], reports[0])
     a_reports = [a_first] + reports[2:]
     if adapters is None:
-        adapters = (a_first.get("host_adapter"), b_report.get("host_adapter"),
-                    a_reports[-1].get("host_adapter") if back else None)
+        adapters = (a_first.get("host_adapter"), b_report.get("host_adapter"), a_reports[-1].get("host_adapter"))
     times = []
     last = len(WATCH_DISCS) - 1
-    expected_all = [(a_reports[i], adapters[2] if i == last else adapters[0], a_discs[i], f"A's report {i + 1}")
-                    for i in range(len(a_discs))] + [(b_report, adapters[1], WATCH_CD, "B's report")]
+    expected_all = [(a_reports[i], adapters[2] if i == last else adapters[0], WATCH_DISCS[i], f"A's report {i + 1}")
+                    for i in range(len(WATCH_DISCS))] + [(b_report, adapters[1], WATCH_CD, "B's report")]
     for actual, ha, (report, medium, caps, disc_layout), name in expected_all:
         actual = dict(actual)
         time = actual.pop("time", "")
@@ -315,8 +312,8 @@ def watch_problems(run, listing=WATCH_LISTING, adapters=(3, 4, 4), busy=True, ba
         problems.append(f"the reports' times go back: {times}")
     said = ([f"orvane-report: drive busy (held by another program?), asked again: [{adapters[1]}:0]{SCSI_ENTRY}"]
             if busy else []) + \
-           [f"orvane-report: drive gone: [{adapters[0]}:0]{SCSI_ENTRY}"] + \
-           ([f"orvane-report: drive back: [{adapters[2]}:0]{SCSI_ENTRY}"] if back else [])
+           [f"orvane-report: drive gone: [{adapters[0]}:0]{SCSI_ENTRY}",
+            f"orvane-report: drive back: [{adapters[2]}:0]{SCSI_ENTRY}"]
     if stderr.splitlines() != said:
         problems.append(f"messages {stderr!r}, expected {said!r}")
     return problems

@@ -20,9 +20,10 @@ images fail LBA 40 and 100: it must find exactly those. A scan of a drive
 holding a DVD-sized image, stopped by Ctrl+C, must print what it read.
 
 Then the Windows tool watched the two drives the host plugged in (G: and
-H:) while the host changed the first one's disc and unplugged it: the same
-reports in the same order as the Linux tool's watch gives (check_report.py),
-up to the adapter numbers, the first drive said gone and the second never.
+H:) while the host changed the first one's disc, unplugged it and plugged
+it back: the same reports in the same order as the Linux tool's watch gives
+(check_report.py), up to the adapter numbers, the first drive said gone
+and back and the second never said gone.
 """
 import json
 import re
@@ -97,8 +98,7 @@ def main():
     else:
         failures.append("windows-scan-stopped did not run")
     if "watch" in runs:
-        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False,
-                                                                   back=False)]
+        failures += [f"watch: {p}" for p in watch_problems(runs["watch"], listing=None, adapters=None, busy=False)]
     else:
         failures.append("the watch did not run")
     for f in failures:

@@ -163,8 +163,9 @@ CONF
 # INITRD and the end-to-end test's drives:
 #   ide.0 unit 0  ATAPI CD-ROM with ISO        ide.1 unit 0  ATAPI CD-ROM, empty
 #   lsi53c895a    SCSI CD-ROM with ISO at id 2, SCSI disk DISK at id 3
-#   virtio-scsi   nothing (guest_watch plugs a drive in)
-#   virtio-scsi   nothing (guest_watch plugs the drive back in here)
+#   virtio-scsi   nothing (guest_watch plugs drive A in, and may plug it back)
+#   virtio-scsi   nothing (guest_scan_drives plugs the scan drives in,
+#                 guest_watch drive B)
 # The console goes through a pipe into RUN/console.log (fd 3 writes to it),
 # the second serial port into RUN/reports.txt, the monitor through a pipe
 # into RUN/monitor.log (fd 4 writes to it). QEMU_OPTIONs come last. Sets
@@ -279,9 +280,10 @@ guest_scan_drives() {
 # SCSI host of its own, as a USB drive plugged in again gets (A is back: its
 # fifth report). With "drive", A alone is unplugged (B's adapter takes its
 # number where adapters are numbered by the drives they hold, as the
-# Windows layer does), and the watch goes on for 2 PAUSEs of rescans
-# without A; it is not plugged back (see qemu-wine-e2e.sh). Then answers
-# "stop": the guest ends the watch.
+# Windows layer does), the watch goes on for 2 PAUSEs of rescans without A,
+# and A is plugged back holding DVD at its old place on its own adapter (A
+# is back: its fifth report). Then answers "stop": the guest ends the
+# watch.
 # The second disc change always opens the drive and waits PAUSE seconds with
 # the tray open before the disc goes in, as a hand would. SWAP "at-once"
 # makes the first and third changes QEMU's own, the new disc in the moment
@@ -310,22 +312,23 @@ guest_watch() {
     guest_watch_step "watch said.*drive busy" "$step" "the second drive busy"
     guest_watch_step "hold-node released" "$step" "the second drive let go"
   fi
+  local back=vscsi
   if [ "$unplug" = adapter ]; then
     # The adapter A comes back on, first: a host number of its own.
     echo "device_add virtio-scsi-pci,id=vscsi3" >&4
     echo "hosts 6" >&3
     guest_watch_step "hosts 6" "$step" "the third virtio-scsi adapter"
     echo "device_del vscsi" >&4
-    guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-    guest_plug_watch_drive wcd2 "$dvd" vscsi3 wcd2
-    guest_watch_step "watch said.*drive back" "$step" "the drive's return"
-    guest_watch_lines 7 "$step" "the report after the return"
+    back=vscsi3
   else
     echo "device_del wcd" >&4
-    guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
-    # A few rescans with A gone and B renumbered into its place.
-    sleep "$((pause * 2))"
   fi
+  guest_watch_step "watch said.*drive gone" "$step" "the drive's going"
+  # A few rescans with A gone and B renumbered into its place.
+  [ "$unplug" = adapter ] || sleep "$((pause * 2))"
+  guest_plug_watch_drive wcd2 "$dvd" "$back" wcd2
+  guest_watch_step "watch said.*drive back" "$step" "the drive's return"
+  guest_watch_lines 7 "$step" "the report after the return"
   echo "stop" >&3
 }
 

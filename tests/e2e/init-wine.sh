@@ -108,6 +108,15 @@ wait_nodes gone /dev/sr3 /dev/sr4
 # The watch over a stack of discs, on the two identical drives the host
 # plugs into the virtio-scsi adapters (G: and H:, sr3 and sr4). Wine turns
 # SIGINT into the console's Ctrl+C.
+# Wine serves a process's CD-ROM requests from a table of five devices, one
+# for each node (device and inode) it is asked about, and never frees an
+# entry: a sixth node answers every request with ERROR_INVALID_FUNCTION for
+# the rest of the process (wine_cdrom_nodes_windows.cpp shows it). A drive
+# plugged back has a new node, so the watch sees only the letters of its own
+# drives: with D:, E: and F: it would have asked five nodes before A's
+# return. The letters go from the overlay's upper layer.
+rm -f /host/tmp/prefix/dosdevices/d: /host/tmp/prefix/dosdevices/d:: /host/tmp/prefix/dosdevices/e: \
+  /host/tmp/prefix/dosdevices/e:: /host/tmp/prefix/dosdevices/f: /host/tmp/prefix/dosdevices/f::
 # shellcheck source=SCRIPTDIR/init-watch.sh
 . /init-watch.sh
 watch_run INT "/dev/sr3 /dev/sr4" /host/tmp/watch.out /host/tmp/watch.err \

@@ -31,12 +31,17 @@
 # WINDOWS_REPORT --watch --json --drive G: --drive H: watches them while
 # the host changes A's disc three times (each by hand: the tray stays open
 # a while, for Wine's opening of the sr node takes the drive's event and
-# unit attention) and unplugs A (B's adapter takes A's number: B must not
-# be taken for A, nor said gone); Ctrl+C (SIGINT, which Wine turns into the
-# console's control event) ends the watch. A is not plugged back here: with
-# a second drive watched, the running Windows tool under Wine does not see
-# the drive letter come back, where a program started then does (the
-# return of a single watched drive was seen under Wine before). (B is not held by another
+# unit attention), unplugs A (B's adapter takes A's number: B must not be
+# taken for A, nor said gone) and, after a few of the watch's rescans,
+# plugs A back at its old place: the watch says it back and reports its
+# disc. Ctrl+C (SIGINT, which Wine turns into the console's control event)
+# ends the watch. The watch runs with G: and H: as its only drive letters:
+# Wine serves a process's CD-ROM requests from a table of five devices (one
+# for each node, device and inode, it is asked about) that never frees an
+# entry, and a drive plugged back has a new node; with D:, E: and F: as
+# well, A's return would be the sixth node, which that process can never
+# reach (wine_cdrom_nodes_windows.cpp shows it; the test
+# wine.cdrom_nodes_per_process checks it). (B is not held by another
 # program here: Wine opens the sr node, which an O_EXCL holder of the sg
 # node does not keep out.)
 set -euo pipefail

@@ -4,12 +4,15 @@
 - The progress line: on a pseudo-terminal, standard error holds only the
   line redrawn in place ("\\rScan [0:1]  N%  LBA ...") and blanked out at the
   end; on a pipe nothing; standard output is the same report either way.
+- A watch whose notes and progress share a terminal: no note is printed
+  after the remains of the progress line.
 - Ctrl+C (SIGINT): the first ends the scan, whose partial result is printed
   with "stopped_at"; a second ends the program at once.
 - --plot: refused (status 2, nothing printed) without --scan, for a file that
   exists (without --force) or cannot be written; the picture renders with a
   real SVG renderer, with the unreadable sector red where its LBA lies; with
-  several drives one file per disc.
+  several drives one file per disc, and one whose name is taken is left
+  alone unless --force.
 
 Usage: scan_cli_test.py ORVANE-REPORT SCAN-BUS WORKDIR
 """
@@ -131,6 +134,41 @@ if "Waiting for [0:1] (READ(10))" not in seen.decode():
 if bad or "".join(line).strip():
     failures.append(f"--record on a terminal: the status line reads {bad!r}, ends {''.join(line)!r}")
 
+# 1c. A watch with both outputs on one terminal: drive 0:2 (empty) is gone
+# at its second poll, while drive 0:1's scan shows its progress. As the
+# terminal shows it, no finished line holds the remains of the status line:
+# the note is never written over or after half a line.
+watch_two = bus_with(1000, os.path.join(work, "watch-two.json"))
+two = json.load(open(watch_two))
+empty = {k: v for k, v in two["adapters"][0]["devices"][0].items() if k != "sectors"}
+empty.update(target=2, read_capacity={"sense": "70 00 02 00 00 00 00 0a 00 00 00 00 3a 00"},
+             commands={"4a 01": [{"data": "00 06 04 10 00 00 00 00"}, {"status": "error"}]})
+two["adapters"][0]["devices"].append(empty)
+json.dump(two, open(watch_two, "w"))
+master, slave = pty.openpty()
+with subprocess.Popen([report, "--bus", watch_two, "--watch", "--json", "--scan"], stdout=slave, stderr=slave) as run:
+    os.close(slave)
+    seen = read_until(master, rb"drive gone")
+    run.send_signal(signal.SIGINT)
+    seen = read_until(master, rb"(?!)", seen)
+    status = run.wait()
+os.close(master)
+screen, line, column = [], [], 0
+for c in seen.decode():
+    if c == "\r":
+        column = 0
+    elif c == "\n":
+        screen.append("".join(line).rstrip(" "))
+        line, column = [], 0
+    else:
+        line[column:column + 1] = [c]
+        column += 1
+remains = [shown[:160] for shown in screen if "Scan [" in shown or "Waiting for" in shown]
+if (status != 0 or remains or "".join(line).strip() or b"drive gone" not in seen
+        or not re.search(rb"Scan \[0:1\][^\r]*\r *\r[^\r\n]*drive gone", seen)):
+    failures.append(f"watch on a terminal: status {status}, lines with the status line's remains {remains}, "
+                    f"ends {''.join(line)[:80]!r}")
+
 # 2. Ctrl+C: the scan stops and its partial result is printed.
 slow = bus_with(200, os.path.join(work, "slow.json"))
 master, slave = pty.openpty()
@@ -231,6 +269,30 @@ else:
     plots = [d.get("plot") for d in json.loads(run.stdout)["drives"]]
     if plots != [os.path.join(several, n) for n in names]:
         failures.append(f"several: the reports name {plots}, the files are {names}")
+
+# 6b. Several drives, a picture's name taken already (a file for each drive
+# at every second the run may take): left alone without --force, said on
+# standard error, status 1, and not named in the report; with --force
+# replaced and named.
+taken = os.path.join(work, "taken")
+os.makedirs(taken)
+start = time.time()
+taken_names = [f"disc-0-{t}-{time.strftime('%Y%m%d-%H%M%S', time.localtime(start + s))}.svg"
+               for t in (1, 2) for s in range(-1, 120)]
+for n in taken_names:
+    open(os.path.join(taken, n), "w").write("keep")
+given = os.path.join(taken, "disc.svg")
+run = subprocess.run([report, "--bus", tower, "--scan", "--json", "--plot", given], capture_output=True)
+kept = all(open(os.path.join(taken, n)).read() == "keep" for n in taken_names)
+plots = [d.get("plot") for d in json.loads(run.stdout or b"{}").get("drives", [])]
+if (run.returncode != 1 or not kept or plots != [None, None] or run.stderr.count(b"already exists") != 2
+        or len(os.listdir(taken)) != len(taken_names)):
+    failures.append(f"taken names: status {run.returncode}, kept {kept}, plots {plots}, {run.stderr!r}")
+run = subprocess.run([report, "--bus", tower, "--scan", "--json", "--plot", given, "--force"], capture_output=True)
+plots = [d.get("plot") for d in json.loads(run.stdout or b"{}").get("drives", [])]
+replaced = [p for p in plots if p and "<svg" in open(p).read()]
+if run.returncode != 0 or len(replaced) != 2 or len(os.listdir(taken)) != len(taken_names):
+    failures.append(f"taken names, --force: status {run.returncode}, plots {plots}, {run.stderr!r}")
 
 # 7. --watch --scan: each disc's JSON line carries its scan, and its picture
 # is a file of its own.

@@ -183,13 +183,56 @@ TEST(ScanSession, RetriedSectorAndEndingBlockReplayAlike) {
   EXPECT_EQ(withoutTime(*endedAgain.result), withoutTime(*ended.result));
 }
 
+// A recording of a scan of audio and Form 2 sectors with READ CD keeps
+// what those reads tell of the disc (the sectors' kinds, their C2 errors)
+// as it keeps READ(10)'s: in "sectors", never each read with its data; the
+// replay scans alike.
+TEST(ScanSession, ReadCdRecordedAsTheDiscsSectors) {
+  const std::string bus = R"({"adapters": [{"devices": [{"target": 1, "sectors": {"count": 3000,
+    "unreadable": [{"first": 1500, "last": 1500, "sense": "70 00 03 00 00 00 00 0a 00 00 00 00 11 00"}],
+    "kinds": [{"first": 0, "last": 1999, "kind": "audio"}, {"first": 2100, "last": 2999, "kind": "form2"}],
+    "c2": [{"first": 100, "last": 104, "bits": 7}, {"first": 110, "last": 110, "bits": 3}]}}]}]})";
+  disc::DiscLayout layout;
+  disc::LayoutTrack audio, data;
+  audio.audio = true;
+  audio.last = 1999;
+  data.number = 2;
+  data.first = 2000;
+  data.last = 2999;
+  layout.sessions = {{1, {audio, data}}};
+  scan::ScanOptions options;
+  options.c2Pointers = true;
+  scsi::SimulatedManager sim(scsi::ParseBusDescription(bus, "cd.json"));
+  scsi::RecordingManager recorder(sim, sim);
+  recorder.GetASPI32SupportInfo();  // as start-up asks first
+  const auto scanned = scan::ScanDisc(recorder, 0, 1, &layout, options);
+  ASSERT_TRUE(scanned.result);
+  ASSERT_EQ(scanned.result->c2, (scan::C2Count{6, 38}));
+  const auto recording = scsi::ParseBusDescription(scsi::BusDescriptionJson(recorder.Recording()), "rec.json");
+  const auto& device = recording.adapters.at(0).devices.at(0);
+  for (const auto& [cdb, replies] : device.commands) EXPECT_TRUE(cdb[0] != 0x28 && cdb[0] != 0xBE) << int(cdb[0]);
+  ASSERT_TRUE(device.sectors);
+  EXPECT_EQ(device.sectors->c2, (std::vector<scsi::SimSectors::C2>{{100, 104, 7}, {110, 110, 3}}));
+  scsi::SimulatedManager replay(recording);
+  const auto again = scan::ScanDisc(replay, 0, 1, &layout, options);
+  ASSERT_TRUE(again.result);
+  const auto withoutTime = [](const scan::ScanResult& r) {
+    auto j = ScanJson(r);
+    j.erase("zones");
+    j.erase("seconds");
+    return j.dump();
+  };
+  EXPECT_EQ(withoutTime(*again.result), withoutTime(*scanned.result));
+}
+
 TEST(ScanPlot, SelfContainedWithTheRangesMarked) {
   DriveReport drive;
   drive.entry = " [1:0]  <ORV&SIM> \x01 CD-RW";
   drive.report = {"Media Type - CD-R", "Media Manufacturer - Taiyo \"Yuden\""};
   drive.scan = FixedScan();
   drive.scan->zones.push_back({7194, 10790, 1'536'000, std::chrono::seconds(1)});  // 1536 kB/s, 10x on a CD
-  const std::string svg = ScanPlotSvg(*drive.scan, scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile), PrintableText(drive.entry));
+  const std::string identity = scan::PlotIdentity(drive.medium, drive.report, drive.scan->profile);
+  const std::string svg = ScanPlotSvg(*drive.scan, identity, PrintableText(drive.entry));
   EXPECT_THAT(svg, HasSubstr("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"960\" height=\"540\""));
   EXPECT_THAT(svg, HasSubstr(">CD-R, Taiyo &quot;Yuden&quot;</text>"));
   EXPECT_THAT(svg, HasSubstr("[1:0]  &lt;ORV&amp;SIM&gt; \\x01 CD-RW"));

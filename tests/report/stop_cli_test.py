@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Nothing lost when a run is stopped, end to end on simulated drives.
 
-- --watch --json --scan, Ctrl+C while the first report's scan reads: the
-  report is printed with its scan marked stopped ("stopped_at"), status 0.
+- --watch --json --scan --plot, Ctrl+C while the first report's scan reads:
+  the report is printed with its scan marked stopped ("stopped_at") and the
+  picture written of it named ("plot"), status 0.
 - --watch --json without --scan, Ctrl+C while a slow drive holds the first
   round: every drive's first report is printed, the slow one's whole.
 - --scan without a watch, Ctrl+C during INFO (before any scan began): the
@@ -73,16 +74,23 @@ def bus_file(name, bus):
 base = json.load(open(scan_bus))
 drive = base["adapters"][0]["devices"][0]
 
-# 1. The watch's first round, stopped while its scan reads.
+# 1. The watch's first round, stopped while its scan reads: the report names
+# the picture of the stopped scan, which is written.
 slow_scan = json.loads(json.dumps(base))
 slow_scan["adapters"][0]["devices"][0]["sectors"]["kbps"] = 200
-status, out = stopped_run(["--bus", bus_file("slow-scan.json", slow_scan), "--watch", "--json", "--scan"],
-                          rb"Scan \[0:1\]")
+pictures = os.path.join(work, "pictures")
+os.makedirs(pictures)
+status, out = stopped_run(["--bus", bus_file("slow-scan.json", slow_scan), "--watch", "--json", "--scan",
+                           "--plot", os.path.join(pictures, "disc.svg")], rb"Scan \[0:1\]")
 lines = out.splitlines()
 try:
-    scan = json.loads(lines[1])["scan"]
+    report_line = json.loads(lines[1])
+    scan = report_line["scan"]
     if status != 0 or len(lines) != 2 or scan["stopped_at"] is None or scan["stopped_at"] >= scan["sectors"]:
         failures.append(f"watch, scan stopped: status {status}, {len(lines)} lines, scan {json.dumps(scan)[:200]}")
+    written = [os.path.join(pictures, n) for n in os.listdir(pictures)]
+    if len(written) != 1 or report_line.get("plot") != written[0]:
+        failures.append(f"watch, scan stopped: the report names {report_line.get('plot')!r}, written {written}")
 except (ValueError, KeyError, IndexError, TypeError) as e:
     failures.append(f"watch, scan stopped: no first report ({e}): {out[:300]!r}")
 

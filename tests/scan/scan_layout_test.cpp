@@ -78,6 +78,8 @@ std::vector<Disc> Discs() {
   const auto audio2 = Layout({{{1, true, 0, 999}, {2, true, 1000, 2999}}});
   const auto twoSessions = Layout({{{1, false, 0, 999}}, {{2, false, 12400, 13399}}});
   const auto trackAtOnce = Layout({{{1, false, 0, 1149}, {2, false, 1150, 2299}}});
+  const auto audioThenData = Layout({{{1, true, 0, 1149}, {2, false, 1150, 2999}}});
+  const auto trackInfoTao = Layout({{{1, false, 0, 1149}, {2, false, 1307, 2456}}});
   const auto videoCd = Layout({{{1, false, 0, 999}, {2, false, 1000, 2999}}});
   const auto mixed = Layout({{{1, false, 0, 999}, {2, true, 1000, 1999}, {3, true, 2000, 2999}}});
   const auto cdExtra = Layout({{{1, true, 0, 999}, {2, true, 1000, 1999}}, {{3, false, 13400, 14399}}});
@@ -113,6 +115,18 @@ std::vector<Disc> Discs() {
        R"({"count": 2300, "unreadable": [)" + Range(1142, 1149, kMediumError) + ", " + Range(2298, 2299, kMediumError) +
            "]}",
        false, 2290, {{1142, 1149, k031100}}, {}, 2, 0, std::nullopt, data1},
+      // The same tracks as READ TRACK INFORMATION gives them: each track's
+      // size holds its run-out blocks; the link, run-in and pre-gap before
+      // the next one's start are no track's.
+      {"track_at_once_by_track_information", trackInfoTao,
+       R"({"count": 2457, "unreadable": [)" + Range(1148, 1306, kMediumError) + ", " + Range(2455, 2456, kMediumError) +
+           "]}",
+       false, 2296, {}, {}, 4, 0, std::nullopt, data1},
+      // Audio, then data in the same session, as a TOC gives them: the audio
+      // track holds the data track's pre-gap, coded as data, which READ CD
+      // of CD-DA refuses and READ CD of any type reads.
+      {"audio_then_data", audioThenData, R"({"count": 3000, "kinds": [{"first": 0, "last": 999, "kind": "audio"}]})",
+       true, 3000, {}, {}, 0, 0, C2Count{0, 0}, {"READ CD", "READ(10)"}},
       {"video_cd", videoCd, R"({"count": 3000, )" + vcdKinds + "}", false, 3000, {}, {}, 0, 0, std::nullopt, data1},
       {"video_cd_damaged", videoCd,
        R"({"count": 3000, )" + vcdKinds + R"(, "unreadable": [)" + Range(2000, 2000, kMediumError) + "]}", false, 2984,
@@ -302,6 +316,28 @@ TEST(ScanHost, ADriveWithoutReadCd) {
   EXPECT_THAT(ScanLines(r), ::testing::Contains("Note - this drive cannot read audio sectors"));
 }
 
+// A drive that says it returns C2 pointers and refuses READ CD with them
+// (ILLEGAL REQUEST, invalid field) reads its audio without them, with a
+// note; it is no drive without READ CD.
+TEST(ScanHost, ADriveThatRefusesC2Pointers) {
+  class NoC2 final : public SectorSource {
+   public:
+    std::uint32_t MaxSectors() const override { return 32; }
+    std::uint32_t MaxCdSectors(bool) const override { return 24; }
+    ReadAnswer Read(std::uint32_t, std::uint32_t) override { return {}; }
+    ReadAnswer ReadCd(std::uint32_t, std::uint32_t, CdSectorType, bool c2) override {
+      return c2 ? ReadAnswer{ReadAnswer::Kind::CommandRefused, {0x05, 0x24, 0x00}} : ReadAnswer{};
+    }
+  } source;
+  ScanOptions options;
+  options.c2Pointers = true;
+  const ScanResult r = ScanSectors(source, Layout({{{1, true, 0, 999}, {2, true, 1000, 1999}}}), options);
+  EXPECT_FALSE(r.stoppedAt);
+  EXPECT_EQ(r.readable, 2000u);
+  EXPECT_FALSE(r.c2);
+  EXPECT_THAT(r.notes, ElementsAreArray({"this drive refuses READ CD with C2 error pointers: audio sectors read without them"}));
+}
+
 // What a finished read says: the host's troubles apart from the disc's.
 TEST(ScanHost, ClassifyRead) {
   struct Case {
@@ -318,6 +354,9 @@ TEST(ScanHost, ClassifyRead) {
       {scsi::SS_ERR, 0x18, 0, 0, K::DriveBusy},                    // RESERVATION CONFLICT
       {scsi::SS_ERR, 0, scsi::HASTAT_TIMEOUT, 0, K::DriveBusy},    // held by another program
       {scsi::SS_ERR, 0, scsi::HASTAT_COMMAND_TIMEOUT, 0, K::Failed},  // timed out on the sector
+      // How SgManager and SptiManager end a command that timed out.
+      {scsi::SS_ABORTED, 0, scsi::HASTAT_COMMAND_TIMEOUT, 0, K::Failed},
+      {scsi::SS_ABORTED, 0, scsi::HASTAT_PHASE_ERR, 0, K::HostError},  // aborted by the host
       {scsi::SS_ERR, 0, scsi::HASTAT_SEL_TO, 0, K::DriveLost},
       {scsi::SS_ERR, 0, scsi::HASTAT_BUS_RESET, 0, K::HostError},
       {scsi::SS_ERR, 0, 0, 0, K::DriveLost},                       // no status, no sense

@@ -62,6 +62,31 @@ TEST(ScanMap, RangesAtTheirPlacesGapsEmpty) {
   EXPECT_LE(f.speedTicks.back().at, f.curves[0][0].y);
 }
 
+// A scan that ended early, or one so far: the band shows as read only what
+// was looked at, not the rest of its session.
+TEST(ScanMap, ReadOnlyAsFarAsTheScanGot) {
+  const MapArea area{100, 400, 10, 110, 120, 130, 4, 3};
+  const auto readBands = [&](const ScanResult& r) {
+    std::vector<std::pair<double, double>> out;
+    for (const MapBand& b : ScanMapFigures(r, area).bands)
+      if (b.kind == BandKind::Read) out.emplace_back(b.left, b.width);
+    return out;
+  };
+  ScanResult r = TwoSessions();
+  r.stoppedAt = 2500;
+  EXPECT_THAT(readBands(r), ::testing::ElementsAre(std::pair{100.0, 100.0}, std::pair{300.0, 50.0}));
+  r.stoppedAt = 1500;  // in the gap: the second session not begun
+  EXPECT_THAT(readBands(r), ::testing::ElementsAre(std::pair{100.0, 100.0}));
+  ScanResult one;
+  one.span = one.sectors = 3000;
+  one.stoppedAt = 750;
+  EXPECT_THAT(readBands(one), ::testing::ElementsAre(std::pair{100.0, 75.0}));
+  one.stoppedAt = 0;
+  EXPECT_THAT(readBands(one), ::testing::IsEmpty());
+  one.stoppedAt.reset();
+  EXPECT_THAT(readBands(one), ::testing::ElementsAre(std::pair{100.0, 300.0}));
+}
+
 // A window's map of any size keeps its plot, band and labels in order and
 // inside the window, down to a few pixels.
 TEST(ScanMap, WindowAreaOfAnySize) {

@@ -186,6 +186,19 @@ TEST(ScanReads, DiscTakenOutEndsTheScan) {
   EXPECT_EQ(outcome.result->readable, 480u);
 }
 
+// A reset of the drive or its bus (UNIT ATTENTION, ASC 29h, which the host's
+// reset after a command that timed out leaves) is no disc change: the read
+// is asked again and the scan goes on.
+TEST(ScanReads, AResetIsAskedAgain) {
+  const std::string bus = R"({"adapters": [{"devices": [{"target": 1, "sectors": {"count": 1000},
+      "commands": {"28 00 00 00 00 20": [{"sense": "70 00 06 00 00 00 00 0a 00 00 00 00 29 00"}, {"data": ""}]}}]}]})";
+  scsi::SimulatedManager sim(scsi::ParseBusDescription(bus, "bus.json"));
+  const ScanOutcome outcome = Scan(sim);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.result->stoppedAt) << outcome.result->stopReason;
+  EXPECT_EQ(outcome.result->readable, 1000u);
+}
+
 // A drive without READ(10) (ILLEGAL REQUEST, invalid operation code) is
 // not a disc of unreadable sectors: the scan ends at once, saying why.
 TEST(ScanReads, ADriveThatRefusesTheCommandEndsTheScan) {

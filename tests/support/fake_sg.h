@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,7 @@ class FakeSystem final : public scsi::SgSystem {
   std::map<int, std::string> fdPaths;
   std::vector<std::string> ioPaths;  // the node each SG_IO went to
   std::vector<std::pair<std::string, int>> reserved;  // each reserved buffer asked for: node, bytes
+  std::map<std::string, int> maxTransfers;  // node -> BLKSECTGET's bytes, or -errno; absent: -ENOTTY
 
   int Open(const std::string& path, int flags) override {
     opened.push_back(path);
@@ -122,6 +124,14 @@ class FakeSystem final : public scsi::SgSystem {
   int ReserveBuffer(int fd, int bytes) override {
     std::lock_guard lock(fdMutex_);
     reserved.emplace_back(fdPaths.at(fd), bytes);
+    return 0;
+  }
+  int MaxTransferBytes(int fd, int& bytes) override {
+    std::lock_guard lock(fdMutex_);
+    const auto it = maxTransfers.find(fdPaths.at(fd));
+    if (it == maxTransfers.end()) return -ENOTTY;
+    if (it->second < 0) return it->second;
+    bytes = it->second;
     return 0;
   }
   std::string GroupOf(const std::string& path) override {

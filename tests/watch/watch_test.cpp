@@ -639,7 +639,7 @@ TEST(WatchedDrives, RescanFailingHalfwayKeepsThePreviousPairing) {
   manager.failAt = manager.deviceTypes * 2;  // the last device asked in the next scan
   EXPECT_TRUE(drives.Relocate().empty());
   EXPECT_EQ(session.Entries(), entries);
-  EXPECT_EQ(session.Scanned().size(), entries.size());
+  EXPECT_EQ(session.BusDrives().size(), entries.size());
   EXPECT_EQ(drives.Entry(1), 1);
   // The next scan that completes finds them again.
   const auto places = drives.Relocate();

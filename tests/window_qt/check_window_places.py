@@ -25,10 +25,12 @@ CONTROLS = [
     ("Button1", (258, 6, 96, 21), "ltrb"),
     ("Memo1", (8, 36, 358, 240), "ltrb"),
     ("GroupBox1", (7, 278, 358, 43), "lrb"),
+    # Button2 at 286, 16 inside GroupBox1.
+    ("Button2", (7 + 286, 278 + 16, 64, 21), "ltrb"),
     ("Memo", (8, 326, 358, 46), "ltrb"),
 ]
 # Gauge1 at 7, 19 inside GroupBox1.
-GAUGE = (7 + 7, 278 + 19, 344, 16)
+GAUGE = (7 + 7, 278 + 19, 272, 16)
 BLACK = (0, 0, 0)
 REST = (240, 240, 224)
 # An empty spot of the window: left of Memo1, between ComboBox1 and Memo1.

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the Orvane window as a window manager frames it.
 #
-#   screenshot.sh BUILD_DIR OUT.png [BUS.json] [--info N] [--dpi 96|192]
+#   screenshot.sh BUILD_DIR OUT.png [BUS.json] [--info N | --scan N] [--dpi 96|192]
 #
 # Runs BUILD_DIR/src/orvane-demo (the built-in sample bus, or BUS.json) on a
 # private Xvfb display under jwm, waits for the window, and with --info N
 # selects drive entry N (0 = first) and clicks INFO. The picture is the
-# screen cut to the window's frame. The window is then closed through the
-# window manager (Alt+F4), so the program ends as when a user closes it.
+# screen cut to the window's frame. With --scan N it clicks SCAN instead,
+# waits until the scan window has stopped changing (the scan has ended),
+# and the picture is of the scan window. The main window is then closed
+# through the window manager (Alt+F4), so the program ends as when a user
+# closes it.
 #
 # --dpi 192 makes a screen of twice the density, announced as an X desktop
 # announces it (Xft.dpi in the root window's resources, as xrdb sets it), on
@@ -19,17 +22,19 @@
 # "allowed: ..." (_NET_WM_ALLOWED_ACTIONS) and "mwm: ..." (_MOTIF_WM_HINTS).
 set -euo pipefail
 
-usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N] [--dpi 96|192]" >&2; exit 2; }
+usage() { echo "usage: $0 BUILD_DIR OUT.png [BUS.json] [--info N | --scan N] [--dpi 96|192]" >&2; exit 2; }
 [ $# -ge 2 ] || usage
 build="$1"
 out="$2"
 shift 2
 bus=""
 info=""
+scan=""
 dpi=96
 while [ $# -gt 0 ]; do
   case "$1" in
     --info) [ $# -ge 2 ] || usage; info="$2"; shift 2 ;;
+    --scan) [ $# -ge 2 ] || usage; scan="$2"; shift 2 ;;
     --dpi) [ $# -ge 2 ] || usage; dpi="$2"; shift 2 ;;
     -*) usage ;;
     *) [ -z "$bus" ] || usage; bus="$1"; shift ;;
@@ -42,6 +47,7 @@ case "$dpi" in
   192) ratio=2 ;;
   *) usage ;;
 esac
+[ -z "$info" ] || [ -z "$scan" ] || usage
 here="$(cd "$(dirname "$0")" && pwd)"
 
 work="$(mktemp -d)"
@@ -90,15 +96,16 @@ wid="$(timeout 30 xdotool search --sync --name " Orvane v1.3" | head -n1)" || {
   exit 1
 }
 
-# The client area and the frame the window manager put around it.
+# The client area and the frame the window manager put around it, of the
+# main window or the window given.
 frame_of() {
-  local x y w h l r t b
-  eval "$(xwininfo -id "$wid" | awk '
+  local id="${1:-$wid}" x y w h l r t b
+  eval "$(xwininfo -id "$id" | awk '
     /Absolute upper-left X/ {print "x=" $NF}
     /Absolute upper-left Y/ {print "y=" $NF}
     /^ *Width:/ {print "w=" $NF}
     /^ *Height:/ {print "h=" $NF}')"
-  read -r l r t b < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
+  read -r l r t b < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')
   echo "$((w + l + r))x$((h + t + b))+$((x - l))+$((y - t))"
 }
 # The window settles once it has been framed and has fitted its outer size;
@@ -111,26 +118,52 @@ for _ in $(seq 50); do
   previous="$current"
 done
 
-if [ -n "$info" ]; then
+entry="${info:-$scan}"
+shot="$wid"
+if [ -n "$entry" ]; then
   xdotool windowactivate --sync "$wid" 2>/dev/null || true
   # Pick the entry with the keyboard on the drop-down list, then click INFO
-  # (Button1 at 258,6, 96 x 21 in the client area).
+  # (Button1 at 258,6, 96 x 21 in the client area) or SCAN (Button2 at
+  # 286,16, 64 x 21 in GroupBox1 at 7,278).
   # The places are logical pixels; xdotool counts device pixels.
   xdotool mousemove --window "$wid" $((120 * ratio)) $((16 * ratio)) click 1
   sleep 0.3
   xdotool key Escape Home
-  for ((i = 0; i < info; i++)); do xdotool key Down; done
-  xdotool mousemove --window "$wid" $((306 * ratio)) $((16 * ratio)) click 1
+  for ((i = 0; i < entry; i++)); do xdotool key Down; done
+  if [ -n "$info" ]; then
+    xdotool mousemove --window "$wid" $((306 * ratio)) $((16 * ratio)) click 1
+  else
+    xdotool mousemove --window "$wid" $((325 * ratio)) $((304 * ratio)) click 1
+  fi
   xdotool mousemove --window "$wid" $((200 * ratio)) $((200 * ratio))
   sleep 0.5
 fi
+if [ -n "$scan" ]; then
+  shot="$(timeout 30 xdotool search --sync --name "^Read Scan - " | head -n1)" || {
+    echo "$0: the scan window did not appear" >&2
+    cat "$work/demo.err" >&2
+    exit 1
+  }
+  # While it reads, the window changes ten times a second: the scan has
+  # ended once three looks a moment apart show the same pixels.
+  previous=""
+  same=0
+  for _ in $(seq 600); do
+    sleep 0.3
+    current="$(import -window "$shot" rgb:- 2>/dev/null | md5sum)"
+    if [ "$current" = "$previous" ]; then same=$((same + 1)); else same=0; fi
+    [ "$same" -ge 2 ] && break
+    previous="$current"
+  done
+  [ "$same" -ge 2 ] || { echo "$0: the scan window did not settle" >&2; exit 1; }
+fi
 
-geometry="$(frame_of)"
+geometry="$(frame_of "$shot")"
 import -window root -crop "$geometry" +repage "$out"
 echo "$out: $geometry on $DISPLAY"
-echo "frame: $(xprop -id "$wid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')"
-echo "allowed: $(xprop -id "$wid" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.*= *//p')"
-echo "mwm: $(xprop -id "$wid" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')"
+echo "frame: $(xprop -id "$shot" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p' | tr -d ',')"
+echo "allowed: $(xprop -id "$shot" _NET_WM_ALLOWED_ACTIONS | sed -n 's/.*= *//p')"
+echo "mwm: $(xprop -id "$shot" _MOTIF_WM_HINTS | sed -n 's/.*= *//p')"
 
 # Close through the window manager and let the program end by itself. On a
 # busy machine the key can arrive before the window manager has given the

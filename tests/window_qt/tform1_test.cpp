@@ -27,8 +27,10 @@
 #include "app/window_error_cases.h"
 #include "support/probe_manager.h"
 #include "support/sim_bus.h"
+#include "window_fixture.h"
 #include "window_qt/fonts.h"
 #include "window_qt/gauge.h"
+#include "window_qt/scan_window.h"
 #include "app/headless_form.h"
 
 namespace orvane::window_qt {
@@ -47,18 +49,6 @@ std::vector<std::string> Lines(const QPlainTextEdit* memo) {
   for (const QString& line : lines) out.push_back(line.toLatin1().toStdString());
   return out;
 }
-
-// The window over a simulated bus, with the errors its handlers raise
-// collected instead of shown.
-struct Window {
-  explicit Window(std::string_view json) : sim(testing::SimBus(json)), program(*sim, *sim) {
-    form = std::make_unique<TForm1>(program, [this](const QString& text) { errors.push_back(text); });
-  }
-  std::unique_ptr<scsi::SimulatedManager> sim;
-  app::Program program;
-  std::vector<QString> errors;
-  std::unique_ptr<TForm1> form;
-};
 
 constexpr std::string_view kNoCdrom = R"({"adapters": [{"identifier": "A"}]})";
 
@@ -81,6 +71,7 @@ TEST_P(StartUpWindow, EndsAsTheHeadlessFormDoes) {
     EXPECT_EQ(Lines(form.Memo), c.status);
   }
   EXPECT_EQ(form.Button1->isEnabled(), c.infoEnabled);
+  EXPECT_EQ(form.Button2->isEnabled(), c.infoEnabled && !c.entries.empty()) << "SCAN: with INFO and a drive";
   std::vector<std::string> entries;
   for (int i = 0; i < form.ComboBox1->count(); ++i) entries.push_back(form.ComboBox1->itemText(i).toStdString());
   EXPECT_EQ(entries, c.entries);
@@ -131,7 +122,8 @@ struct ControlPlace {
 std::vector<ControlPlace> Places(TForm1& form) {
   return {{form.ComboBox1, &form, {8, 6, 226, 21}},  {form.Button1, &form, {258, 6, 96, 21}},
           {form.Memo1, &form, {8, 36, 358, 240}},    {form.GroupBox1, &form, {7, 278, 358, 43}},
-          {form.Gauge1, form.GroupBox1, {7, 19, 344, 16}}, {form.Memo, &form, {8, 326, 358, 46}}};
+          {form.Gauge1, form.GroupBox1, {7, 19, 272, 16}}, {form.Button2, form.GroupBox1, {286, 16, 64, 21}},
+          {form.Memo, &form, {8, 326, 358, 46}}};
 }
 
 TEST(TForm1, ControlsKeepTheirPlacesWhenTheWindowIsResized) {
@@ -196,6 +188,7 @@ TEST(TForm1, Fonts) {
   };
   for (const Expected& e :
        {Expected{form.ComboBox1, TahomaFamily(), false}, Expected{form.Button1, TahomaFamily(), true},
+        Expected{form.Button2, TahomaFamily(), true},
         Expected{form.Memo1, TahomaFamily(), false}, Expected{form.Memo, TahomaFamily(), false},
         Expected{form.Gauge1, TahomaFamily(), false},
         Expected{form.GroupBox1, at96 ? MsSansSerifFamily() : TahomaFamily(), false}}) {
@@ -240,10 +233,14 @@ TEST(TForm1, ControlSettings) {
   TForm1& form = *w.form;
 
   EXPECT_EQ(form.Button1->text(), QStringLiteral("INFO"));
-  EXPECT_EQ(form.Button1->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 255));
-  EXPECT_EQ(form.Button1->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 0, 255));
-  EXPECT_NE(form.Button1->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 255))
-      << "a disabled INFO greys out";
+  EXPECT_EQ(form.Button2->text(), QStringLiteral("SCAN"));
+  for (const QPushButton* button : {form.Button1, form.Button2}) {
+    const std::string name = button->objectName().toStdString();
+    EXPECT_EQ(button->palette().color(QPalette::Active, QPalette::ButtonText), QColor(0, 0, 255)) << name;
+    EXPECT_EQ(button->palette().color(QPalette::Inactive, QPalette::ButtonText), QColor(0, 0, 255)) << name;
+    EXPECT_NE(button->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(0, 0, 255))
+        << name << ": disabled, the caption greys out";
+  }
   EXPECT_EQ(form.GroupBox1->title(), QStringLiteral(" Space Used "));
 
   EXPECT_FALSE(form.ComboBox1->isEditable());
@@ -275,7 +272,8 @@ TEST(TForm1, ControlSettings) {
 }
 
 TEST(TForm1, TabOrder) {
-  Window w(kNoCdrom);
+  // With a drive, so that SCAN is enabled.
+  Window w(R"({"adapters": [{"identifier": "A", "devices": [)" + testing::Cdrom(1, '1') + "]}]}");
   TForm1& form = *w.form;
   std::vector<std::string> order;
   QWidget* widget = form.Memo;
@@ -284,7 +282,7 @@ TEST(TForm1, TabOrder) {
       order.push_back(widget->objectName().toStdString());
     widget = widget->nextInFocusChain();
   } while (widget != form.Memo);
-  EXPECT_THAT(order, ElementsAre("Memo", "ComboBox1", "Button1", "Memo1"));
+  EXPECT_THAT(order, ElementsAre("Memo", "ComboBox1", "Button1", "Memo1", "Button2"));
   // Tab leaves the text areas instead of entering a tab character.
   EXPECT_TRUE(form.Memo->tabChangesFocus());
   EXPECT_TRUE(form.Memo1->tabChangesFocus());
@@ -313,10 +311,12 @@ TEST(TForm1, EveryControlHasAnAccessibleName) {
     QStringList labels;
   };
   // On Linux a drop-down list's name is its selected entry; the label whose
-  // buddy it is says what it is for. The gauge is labelled by its group box.
+  // buddy it is says what it is for. The gauge and SCAN are labelled by
+  // their group box.
   const Expected controls[] = {
       {form.ComboBox1, QAccessible::ComboBox, form.ComboBox1->currentText(), {QStringLiteral("CD-ROM drive")}},
       {form.Button1, QAccessible::Button, QStringLiteral("INFO"), {}},
+      {form.Button2, QAccessible::Button, QStringLiteral("SCAN"), {QStringLiteral(" Space Used ")}},
       {form.Memo1, QAccessible::EditableText, QStringLiteral("Report"), {}},
       {form.Gauge1, QAccessible::ProgressBar, QStringLiteral("Space used"), {QStringLiteral(" Space Used ")}},
       {form.Memo, QAccessible::EditableText, QStringLiteral("Status log"), {}}};
@@ -442,7 +442,9 @@ TEST(TForm1, InfoWithNoDriveSendsNothing) {
 TEST(TForm1, DisabledInfoDoesNothing) {
   Window w(testing::StartUpCases()[0].json);  // installation check fails
   w.form->Button1->click();
+  w.form->Button2->click();
   EXPECT_TRUE(w.sim->Sent().empty());
+  EXPECT_TRUE(w.form->ScanWindows().empty());
 }
 
 // ---------------------------------------------------------------- errors

@@ -249,17 +249,33 @@ std::uint32_t SgManager::MaxTransfer(const Adapter& adapter) const {
   }
   std::uint32_t most = 0;
   for (const Address& a : drives) {
-    const std::string deviceDir = DeviceEntry(a) + "/device";
-    const auto sr = NodeName(deviceDir + "/block", "sr");
-    if (!sr) continue;
+    const auto bytes = DeviceMaxTransfer(a);
+    if (bytes) most = most == 0 ? *bytes : std::min(most, *bytes);
+  }
+  return most;
+}
+
+std::optional<std::uint32_t> SgManager::DeviceMaxTransfer(const Address& a) const {
+  const std::string deviceDir = DeviceEntry(a) + "/device";
+  if (const auto sr = NodeName(deviceDir + "/block", "sr")) {
     // The block queue's limit, in KiB: what one SG_IO to the drive may move
     // through its host (a USB bridge may carry 32 KiB, or less).
     const auto kb = ParseNumber(ReadLine(deviceDir + "/block/" + *sr + "/queue/max_hw_sectors_kb").value_or(""));
-    if (!kb || *kb <= 0) continue;
-    const auto bytes = static_cast<std::uint32_t>(std::min<long>(*kb, kMaxManagerTransfer / 1024) * 1024);
-    most = most == 0 ? bytes : std::min(most, bytes);
+    if (!kb || *kb <= 0) return std::nullopt;
+    return static_cast<std::uint32_t>(std::min<long>(*kb, kMaxManagerTransfer / 1024) * 1024);
   }
-  return most;
+  // A CD drive without a block node (its driver not loaded): the queue's
+  // limit as its sg node tells it. A node that does not open tells nothing.
+  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
+  const auto sg = NodeName(deviceDir + "/scsi_generic", "sg");
+  if (!type || *type != kCdromDeviceType || !sg) return std::nullopt;
+  const int fd = system_->Open(dev_ + '/' + *sg, O_RDWR | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  int bytes = 0;
+  const bool told = system_->MaxTransferBytes(fd, bytes) == 0 && bytes >= 1024;
+  system_->Close(fd);
+  if (!told) return std::nullopt;
+  return std::min(static_cast<std::uint32_t>(bytes) / 1024 * 1024, kMaxManagerTransfer);
 }
 
 void SgManager::HaInquiry(SRB_HAInquiry& b) {

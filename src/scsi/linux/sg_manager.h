@@ -126,10 +126,13 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // .../class/scsi_device/H:C:T:L, the device's own folder being its "device".
   std::string DeviceEntry(const Address& a) const;
   // The most one command to the adapter's drives may move: the smallest
-  // of their block queues' max_hw_sectors_kb (the adapter inquiry is per
-  // adapter, the limit per device); 0 where none tells (a device without a
-  // block node: the manager's own limit then stands).
+  // of their block queues' max_hw_sectors_kb, or for a CD drive without a
+  // block node what its sg node says (the adapter inquiry is per adapter,
+  // the limit per device); 0 where none tells (the manager's own limit then
+  // stands).
   std::uint32_t MaxTransfer(const Adapter& adapter) const;
+  // One device's limit, in bytes; nullopt where it tells none.
+  std::optional<std::uint32_t> DeviceMaxTransfer(const Address& a) const;
   void HaInquiry(SRB_HAInquiry& b) override;
   void GetDevType(SRB_GDEVBlock& b) override;
   void ExecScsiCmd(SRB_ExecSCSICmd& b) override;

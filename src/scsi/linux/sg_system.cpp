@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ void LinuxSgSystem::Close(int fd) { ::close(fd); }
 int LinuxSgSystem::ReserveBuffer(int fd, int bytes) {
   return ::ioctl(fd, SG_SET_RESERVED_SIZE, &bytes) == 0 ? 0 : -errno;
 }
+
+// On an sg node the answer is in bytes (on a block node it would be in
+// sectors of 512 bytes).
+int LinuxSgSystem::MaxTransferBytes(int fd, int& bytes) { return ::ioctl(fd, BLKSECTGET, &bytes) == 0 ? 0 : -errno; }
 
 std::string LinuxSgSystem::GroupOf(const std::string& path) {
   struct stat st {};

@@ -22,6 +22,9 @@ class SgSystem {
   // which carries a command of up to that many bytes without the kernel
   // building a buffer for it; 0, or -errno.
   virtual int ReserveBuffer(int fd, int bytes) = 0;
+  // ioctl(fd, BLKSECTGET, &bytes) on an sg node: the most one command may
+  // move through the device's queue, in bytes; 0, or -errno.
+  virtual int MaxTransferBytes(int fd, int& bytes) = 0;
   // The name of the group that owns the node, or "" when it is not known.
   virtual std::string GroupOf(const std::string& path) = 0;
 };
@@ -33,6 +36,7 @@ class LinuxSgSystem final : public SgSystem {
   int SgIo(int fd, sg_io_hdr_t& hdr) override;
   void Close(int fd) override;
   int ReserveBuffer(int fd, int bytes) override;
+  int MaxTransferBytes(int fd, int& bytes) override;
   std::string GroupOf(const std::string& path) override;
 };
 

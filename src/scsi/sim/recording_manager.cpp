@@ -1,6 +1,7 @@
 #include "scsi/sim/recording_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -26,7 +27,43 @@ CommandKind KindOf(const SRB_ExecSCSICmd& b) {
 }
 
 bool IsSectorRead(const SRB_ExecSCSICmd& b) {
-  return (b.CDBByte[0] == READ_10 && b.SRB_CDBLen >= 10) || (b.CDBByte[0] == READ_12 && b.SRB_CDBLen >= 12);
+  return (b.CDBByte[0] == READ_10 && b.SRB_CDBLen >= 10) || (b.CDBByte[0] == READ_12 && b.SRB_CDBLen >= 12) ||
+         (b.CDBByte[0] == READ_CD && b.SRB_CDBLen >= 12);
+}
+
+// The sectors a read asks for: READ(10) bytes 7-8, READ(12) 6-9, READ CD 6-8.
+std::uint32_t SectorsAsked(const SRB_ExecSCSICmd& b) {
+  const std::uint8_t* c = b.CDBByte;
+  if (c[0] == READ_10) return static_cast<std::uint32_t>(c[7]) << 8 | c[8];
+  if (c[0] == READ_CD) return static_cast<std::uint32_t>(c[6]) << 16 | static_cast<std::uint32_t>(c[7]) << 8 | c[8];
+  return static_cast<std::uint32_t>(c[6]) << 24 | static_cast<std::uint32_t>(c[7]) << 16 |
+         static_cast<std::uint32_t>(c[8]) << 8 | c[9];
+}
+
+// Gives k's sectors its kind: ranges of another kind keep what lies outside
+// it, ranges of the same kind that overlap or touch it become one with it.
+void AssignKind(std::map<std::uint32_t, SimSectors::Kind>& kinds, SimSectors::Kind k) {
+  // From the range that holds the sector before k's first, which may touch it.
+  auto it = kinds.upper_bound(k.first > 0 ? k.first - 1 : 0);
+  if (it != kinds.begin()) --it;
+  while (it != kinds.end() && it->second.first <= std::uint64_t{k.last} + 1) {
+    const SimSectors::Kind old = it->second;
+    const bool touches = std::uint64_t{old.last} + 1 >= k.first;
+    const bool overlaps = old.last >= k.first && old.first <= k.last;
+    if (!touches || (!overlaps && old.kind != k.kind)) {
+      ++it;
+      continue;
+    }
+    it = kinds.erase(it);
+    if (old.kind == k.kind) {
+      k.first = std::min(k.first, old.first);
+      k.last = std::max(k.last, old.last);
+      continue;
+    }
+    if (old.first < k.first) kinds.emplace(old.first, SimSectors::Kind{old.first, k.first - 1, old.kind});
+    if (old.last > k.last) kinds.emplace(k.last + 1, SimSectors::Kind{k.last + 1, old.last, old.kind});
+  }
+  kinds.emplace(k.first, k);
 }
 
 std::uint32_t Big32(const std::uint8_t* p) {
@@ -101,8 +138,7 @@ std::uint32_t RecordingManager::SendASPI32Command(void* srb) {
 
 void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
   const std::uint32_t lba = Big32(b.CDBByte + 2);
-  const std::uint32_t n =
-      b.CDBByte[0] == READ_10 ? (static_cast<std::uint32_t>(b.CDBByte[7]) << 8 | b.CDBByte[8]) : Big32(b.CDBByte + 6);
+  const std::uint32_t n = SectorsAsked(b);
   const std::uint64_t end = std::uint64_t{lba} + n;
   std::vector<std::uint8_t> sense;
   if (b.SRB_Status != SS_COMP && (b.SRB_TargStat & kStatusMask) == STATUS_CHKCOND)
@@ -121,10 +157,33 @@ void RecordingManager::NoteSectorRead(const SRB_ExecSCSICmd& b) {
     auto& failed = device.failedSectors;
     const auto past = end > 0xFFFFFFFF ? failed.end() : failed.lower_bound(static_cast<std::uint32_t>(end));
     failed.erase(failed.lower_bound(lba), past);
+    if (b.CDBByte[0] == READ_CD && n > 0) NoteCdSectors(device, b, lba, n);
   } else if (n == 1) {
     device.failedSectors[lba] = std::move(sense);
   } else if (n > 1) {
     device.failedBlock = DeviceSeen::FailedBlock{lba, n, std::move(sense)};
+  }
+}
+
+void RecordingManager::NoteCdSectors(DeviceSeen& device, const SRB_ExecSCSICmd& b, std::uint32_t lba,
+                                     std::uint32_t n) {
+  // Byte 1 bits 4-2: the expected sector type; byte 9: what each sector returns.
+  const unsigned expected = (b.CDBByte[1] >> 2) & 0x07;
+  const std::uint32_t last = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{lba} + n - 1, 0xFFFFFFFF));
+  if (expected == 1) AssignKind(device.kinds, {lba, last, SectorKind::Audio});
+  if (expected == 0) AssignKind(device.kinds, {lba, last, SectorKind::Form2});
+  // CD-DA's 2352 bytes of user data, then the 294 bytes of C2 error pointers.
+  constexpr std::size_t kUser = 2352, kPointers = 294;
+  if (expected != 1 || b.CDBByte[9] != 0x12 || b.SRB_BufPointer == nullptr) return;
+  for (std::uint64_t i = 0; i < n && (i + 1) * (kUser + kPointers) <= b.SRB_BufLen; ++i) {
+    const std::uint8_t* pointers = b.SRB_BufPointer + i * (kUser + kPointers) + kUser;
+    std::uint32_t bits = 0;
+    for (std::size_t k = 0; k < kPointers; ++k) bits += static_cast<std::uint32_t>(std::popcount(pointers[k]));
+    const auto sector = static_cast<std::uint32_t>(lba + i);
+    if (bits > 0)
+      device.c2Bits[sector] = bits;
+    else
+      device.c2Bits.erase(sector);
   }
 }
 
@@ -207,6 +266,17 @@ SimSectors RecordingManager::RecordedSectors(const DeviceSeen& seen) {
       s.unreadable.back().last = lba;
     else
       s.unreadable.push_back({lba, lba, sense});
+  }
+  for (const auto& [first, k] : seen.kinds) {
+    if (first >= s.count) break;
+    s.kinds.push_back({k.first, std::min(k.last, s.count - 1), k.kind});
+  }
+  for (const auto& [lba, bits] : seen.c2Bits) {
+    if (lba >= s.count) break;
+    if (!s.c2.empty() && s.c2.back().last + 1 == lba && s.c2.back().bits == bits)
+      s.c2.back().last = lba;
+    else
+      s.c2.push_back({lba, lba, bits});
   }
   return s;
 }

@@ -13,9 +13,14 @@
 //    sense bytes, or a failure without sense; every other command likewise,
 //    under its whole CDB (the bus file's "commands");
 //  - what the installation check asked of the platform and was told;
-//  - of the reads of a scan (READ(10), READ(12)) only the disc's size and
-//    the sectors that failed on their own, with their sense: the bus file's
-//    "sectors", not every sector read. A sector that failed and then read
+//  - of the reads of a scan (READ(10), READ(12), READ CD) only the disc's
+//    size and the sectors that failed on their own, with their sense: the
+//    bus file's "sectors", not every sector read. Of the sectors READ CD
+//    read, their kind as its expected sector type tells it (CD-DA: audio;
+//    any type, which the scan asks only of sectors READ(10) refuses as of
+//    another mode: Mode 2 Form 2) and, read with C2 error pointers (user
+//    data and the 294 pointer bytes), the C2 bits each had set: the bus
+//    file's "kinds" and "c2". A sector that failed and then read
 //    (the scan's retry) is kept as read; a failed block whose sectors were
 //    not read one by one after it (the failure ended the scan: the disc
 //    gone, the command refused) is kept at its first sector, so that the
@@ -84,7 +89,7 @@ class RecordingManager final : public Wnaspi32, public Win32 {
     std::optional<bool> present;  // what the device type request said; unset: never asked
     std::array<std::vector<Reply>, 4> replies;  // by CommandKind
     std::map<std::vector<std::uint8_t>, std::vector<Reply>> others;  // by whole CDB
-    bool sectorsRead = false;  // READ(10) or READ(12) was sent
+    bool sectorsRead = false;  // READ(10), READ(12) or READ CD was sent
     std::uint64_t sectorsEnd = 0;  // one past the highest sector asked for
     std::map<std::uint32_t, std::vector<std::uint8_t>> failedSectors;  // single-sector reads that failed: their sense
     // The last block read that failed, until a read inside it follows.
@@ -93,10 +98,16 @@ class RecordingManager final : public Wnaspi32, public Win32 {
       std::vector<std::uint8_t> sense;
     };
     std::optional<FailedBlock> failedBlock;
+    // What READ CD read: the kinds of sectors, by first sector, in order and
+    // apart (adjacent ranges of one kind are one); the C2 bits of each
+    // sector that had any.
+    std::map<std::uint32_t, SimSectors::Kind> kinds;
+    std::map<std::uint32_t, std::uint32_t> c2Bits;
   };
   using Address = std::tuple<std::uint8_t, std::uint8_t, std::uint8_t>;  // adapter, target, LUN
 
   void NoteSectorRead(const SRB_ExecSCSICmd& b);
+  static void NoteCdSectors(DeviceSeen& device, const SRB_ExecSCSICmd& b, std::uint32_t lba, std::uint32_t n);
   static SimSectors RecordedSectors(const DeviceSeen& seen);
   void NoteCommand(const SRB_ExecSCSICmd& b, const std::vector<std::uint8_t>& dataBefore,
                    const std::array<std::uint8_t, sizeof SRB_ExecSCSICmd::SenseArea>& senseBefore);

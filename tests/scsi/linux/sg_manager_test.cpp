@@ -175,7 +175,8 @@ TEST_F(SgManagerBus, AdapterIdentifierAndScsiId) {
 }
 
 // The adapter carries what the least of its drives' block queues takes
-// (max_hw_sectors_kb), at most 64 KiB; 64 KiB where no drive tells.
+// (max_hw_sectors_kb; for a CD drive without a block node, what its sg node
+// says), at most 64 KiB; 64 KiB where no drive tells.
 TEST_F(SgManagerBus, TheAdapterCarriesWhatItsDrivesQueuesTake) {
   sysfs.AddHost(0, "ahci");
   sysfs.AddDevice("0:0:0:0", 5, "sg0", "sr0");
@@ -192,7 +193,16 @@ TEST_F(SgManagerBus, TheAdapterCarriesWhatItsDrivesQueuesTake) {
   sysfs.AddHost(3, "tiny");
   sysfs.AddDevice("3:0:0:0", 5, "sg5", "sr5");
   sysfs.SetMaxHwSectorsKb("3:0:0:0", "sr5", "1");
+  sysfs.AddHost(4, "usb-storage");
+  sysfs.AddDevice("4:0:0:0", 5, "sg6");  // no sr driver: the sg node tells
+  sysfs.AddDevice("4:0:1:0", 0, "sg7");  // a disk: its node is not opened
+  sysfs.AddHost(5, "usb-storage");
+  sysfs.AddDevice("5:0:0:0", 5, "sg8");  // an sg node that does not tell
+  sysfs.AddHost(6, "usb-storage");
+  sysfs.AddDevice("6:0:0:0", 5, "sg9");  // held by another program
   auto sg = Make();
+  system->maxTransfers = {{"/dev/sg6", 32 * 1024 + 512}, {"/dev/sg7", 4096}, {"/dev/sg9", 4096}};
+  system->openErrors = {{"/dev/sg9", -EBUSY}};
   sg->GetASPI32SupportInfo();
   const auto most = [&](int ha) {
     const SRB_HAInquiry b = HaInquiry(*sg, ha);
@@ -202,6 +212,11 @@ TEST_F(SgManagerBus, TheAdapterCarriesWhatItsDrivesQueuesTake) {
   EXPECT_EQ(most(1), 64 * 1024);
   EXPECT_EQ(most(2), 64 * 1024);
   EXPECT_EQ(most(3), 1024);
+  EXPECT_EQ(most(4), 32 * 1024);
+  EXPECT_EQ(most(5), 64 * 1024);
+  EXPECT_EQ(most(6), 64 * 1024);
+  EXPECT_EQ(std::count(system->opened.begin(), system->opened.end(), "/dev/sg7"), 0);
+  EXPECT_EQ(system->openFds, 0);
 }
 
 TEST_F(SgManagerBus, NoScsiHostsIsAUsableManagerWithNoAdapters) {

@@ -210,6 +210,33 @@ TEST_F(SptiManagerBus, TwoDrivesOfOnePortShareItsAdaptersAndTheTableIsReadAtEver
   EXPECT_THAT(system.requestDrives, ElementsAre('E', 'D'));
 }
 
+// A drive unplugged and plugged back at its letter: no scan keeps anything
+// of it for the next, neither a handle nor a failure. A letter that opens
+// and does not say where its drive sits (Wine's ERROR_INVALID_FUNCTION once
+// the process's table of CD-ROM nodes is full) is left out of that scan.
+TEST_F(SptiManagerBus, ADriveThatLeftIsListedAgainAtTheFirstScanItAnswers) {
+  system.drives['D'] = FakeSpti::At({2, 0, 0, 0});
+  system.drives['G'] = FakeSpti::At({2, 3, 0, 0});
+  ASSERT_EQ(manager.GetASPI32SupportInfo() & 0xFF, 2u);
+  struct Scan {
+    const char* name;
+    std::uint32_t openError, addressError;
+    bool listed;
+  };
+  for (const Scan& s : {Scan{"unplugged", kSptiErrorFileNotFound, 0, false},
+                        Scan{"back, its requests refused", 0, 1, false}, Scan{"back", 0, 0, true}}) {
+    system.drives['G'].openError = s.openError;
+    system.drives['G'].addressError = s.addressError;
+    EXPECT_EQ(manager.GetASPI32SupportInfo() & 0xFF, s.listed ? 2u : 1u) << s.name;
+    EXPECT_EQ(manager.FindLetter("G:"), s.listed ? std::optional(std::pair(1, 0)) : std::nullopt) << s.name;
+    EXPECT_EQ(manager.DeviceIdentity(1, 0), s.listed ? "port 2 path 3 target 0 lun 0" : "") << s.name;
+    EXPECT_EQ(system.openHandles, 0) << s.name;
+  }
+  const std::array<std::uint8_t, 10> cdb = {0x25};
+  EXPECT_TRUE(ExecScsiRequest(manager, 1, 0, cdb, 10, 8).Succeeded());
+  EXPECT_THAT(system.requestDrives, ElementsAre('G'));
+}
+
 // The adapter's MaximumTransferLength, the least of its drives', goes into
 // HA_Unique bytes 4-7, at most 64 KiB; 64 KiB where no drive tells.
 TEST_F(SptiManagerBus, TheAdapterCarriesWhatItsDrivesTake) {
