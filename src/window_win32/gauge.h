@@ -15,19 +15,15 @@
 
 #include "app/form.h"
 #include "app/gauge_state.h"
+#include "window_win32/child_window.h"
 
 namespace orvane::window_win32 {
 
-class Gauge {
+class Gauge final : public ChildWindow {
  public:
   // Creates the gauge window as a child of parent (an HWND) at the given
   // place and size in pixels, drawing its text in font (an HFONT, not owned).
   Gauge(void* parent, int id, int left, int top, int width, int height, void* font);
-  ~Gauge();
-  Gauge(const Gauge&) = delete;
-  Gauge& operator=(const Gauge&) = delete;
-
-  void* Handle() const { return hwnd_; }
   const app::GaugeState& State() const { return state_; }
   app::Rgb BackColor() const { return backColor_; }
   app::Rgb ForeColor() const { return foreColor_; }
@@ -41,17 +37,13 @@ class Gauge {
   // The width of the done part for a given inner width.
   static int DoneWidth(int innerWidth, int percent);
 
-  // The window procedure's work, public for it alone: the answer, or -1
-  // for a message left to the default procedure (no answer of the gauge is
-  // negative).
-  std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+  // No answer of the gauge is negative.
+  std::intptr_t HandleMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
 
  private:
-  void Repaint();
+  void Draw(void* dc, int width, int height) const override;
   void PercentShown();
-  void Paint();
 
-  void* hwnd_ = nullptr;
   void* font_;
   app::GaugeState state_;
   // Until start-up sets its own, the colours of the stock component.

@@ -12,46 +12,10 @@ constexpr char kGaugeClass[] = "OrvaneGauge";
 
 COLORREF ToColorref(app::Rgb c) { return RGB(c.r, c.g, c.b); }
 
-LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-  }
-  auto* gauge = reinterpret_cast<Gauge*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-  if (gauge && gauge->Handle() == hwnd) {
-    const LRESULT result = gauge->HandleMessage(message, wParam, lParam);
-    if (result != -1) return result;
-  }
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void RegisterGaugeClass() {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = GaugeProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, MAKEINTRESOURCEA(32512));  // IDC_ARROW
-    wc.lpszClassName = kGaugeClass;
-    return RegisterClassA(&wc) != 0;
-  }();
-  (void)registered;
-}
-
 }  // namespace
 
 Gauge::Gauge(void* parent, int id, int left, int top, int width, int height, void* font) : font_(font) {
-  RegisterGaugeClass();
-  // The handle is known before the first message that needs the gauge.
-  hwnd_ = CreateWindowExA(0, kGaugeClass, "0%", WS_CHILD | WS_VISIBLE, left, top, width, height,
-                          static_cast<HWND>(parent), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                          GetModuleHandleA(nullptr), this);
-}
-
-Gauge::~Gauge() {
-  if (hwnd_ && IsWindow(static_cast<HWND>(hwnd_))) {
-    SetWindowLongPtrA(static_cast<HWND>(hwnd_), GWLP_USERDATA, 0);
-    DestroyWindow(static_cast<HWND>(hwnd_));
-  }
+  Create(kGaugeClass, "0%", parent, id, left, top, width, height);
 }
 
 int Gauge::DoneWidth(int innerWidth, int percent) {
@@ -83,23 +47,14 @@ void Gauge::SetForeColor(app::Rgb color) {
   Repaint();
 }
 
-void Gauge::Repaint() {
-  if (hwnd_) InvalidateRect(static_cast<HWND>(hwnd_), nullptr, FALSE);
-}
-
 void Gauge::PercentShown() {
   // The window text follows the percentage: what a screen reader reads.
   const std::string text = std::to_string(state_.Percent()) + "%";
-  if (hwnd_) SetWindowTextA(static_cast<HWND>(hwnd_), text.c_str());
+  if (Handle()) SetWindowTextA(static_cast<HWND>(Handle()), text.c_str());
 }
 
 std::intptr_t Gauge::HandleMessage(unsigned message, std::uintptr_t, std::intptr_t) {
   switch (message) {
-    case WM_ERASEBKGND:
-      return 1;  // every pixel is painted in WM_PAINT
-    case WM_PAINT:
-      Paint();
-      return 0;
     case kGaugeGetMaxValue:
       return state_.MaxValue();
     case kGaugeGetProgress:
@@ -115,20 +70,9 @@ std::intptr_t Gauge::HandleMessage(unsigned message, std::uintptr_t, std::intptr
   }
 }
 
-void Gauge::Paint() {
-  const HWND hwnd = static_cast<HWND>(hwnd_);
-  PAINTSTRUCT ps;
-  const HDC target = BeginPaint(hwnd, &ps);
-  RECT outer;
-  GetClientRect(hwnd, &outer);
-  const int width = outer.right;
-  const int height = outer.bottom;
-
-  // The picture is made off the screen and copied in one go: no flicker.
-  const HDC picture = CreateCompatibleDC(target);
-  const HBITMAP pictureBits = CreateCompatibleBitmap(target, width, height);
-  const HGDIOBJ oldPicture = SelectObject(picture, pictureBits);
-
+void Gauge::Draw(void* dc, int width, int height) const {
+  const HDC picture = static_cast<HDC>(dc);
+  const RECT outer{0, 0, width, height};
   auto fill = [&](const RECT& r, COLORREF colour) {
     const HBRUSH brush = CreateSolidBrush(colour);
     FillRect(picture, &r, brush);
@@ -145,8 +89,8 @@ void Gauge::Paint() {
   // (SRCINVERT) it inverts each pixel a glyph covers and leaves the rest.
   // The font is drawn without smoothing: each pixel is glyph or not.
   const std::string text = std::to_string(percent) + "%";
-  const HDC mask = CreateCompatibleDC(target);
-  const HBITMAP maskBits = CreateCompatibleBitmap(target, width, height);
+  const HDC mask = CreateCompatibleDC(picture);
+  const HBITMAP maskBits = CreateCompatibleBitmap(picture, width, height);
   const HGDIOBJ oldMask = SelectObject(mask, maskBits);
   FillRect(mask, &outer, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   const HGDIOBJ oldFont = SelectObject(mask, static_cast<HFONT>(font_));
@@ -160,12 +104,6 @@ void Gauge::Paint() {
   SelectObject(mask, oldMask);
   DeleteObject(maskBits);
   DeleteDC(mask);
-
-  BitBlt(target, 0, 0, width, height, picture, 0, 0, SRCCOPY);
-  SelectObject(picture, oldPicture);
-  DeleteObject(pictureBits);
-  DeleteDC(picture);
-  EndPaint(hwnd, &ps);
 }
 
 }  // namespace orvane::window_win32

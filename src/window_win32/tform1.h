@@ -1,10 +1,17 @@
-// TForm1, the program's one window, made of Windows' own controls: the
+// TForm1, the program's main window, made of Windows' own controls: the
 // status log Memo and the report Memo1 (read-only multi-line edit controls),
 // the drop-down list ComboBox1, the INFO button Button1, and the group box
-// GroupBox1 around the space gauge Gauge1, at the places and sizes of the
-// form's design. It carries the two event handlers, FormCreate (run while
-// the window is created, before it is shown) and Button1Click, and offers
-// the handlers' Form operations over its controls.
+// GroupBox1 around the space gauge Gauge1 and the SCAN button Button2, at
+// the places and sizes of the form's design. It carries the event handlers,
+// FormCreate (run while the window is created, before it is shown),
+// Button1Click and Button2Click, and offers the handlers' Form operations
+// over its controls.
+//
+// SCAN opens a scan window (scan_window.h) for the selected drive, or
+// brings forward the one whose scan of that drive still runs; it is offered
+// while INFO is and a drive is listed. INFO goes on working on any drive
+// while scans run. The main window owns its scan windows: closing it, or
+// destroying it, stops every scan and waits for the reads in flight.
 //
 // Places, sizes and fonts are the form's pixels at 96 pixels per inch,
 // scaled to the screen's density (the program declares itself DPI-aware in
@@ -21,9 +28,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/form.h"
 #include "app/handlers.h"
+#include "window_win32/scan_window.h"
 
 namespace orvane::window_win32 {
 
@@ -60,6 +69,16 @@ class TForm1 final : public app::Form {
   // The event handlers.
   void FormCreate();
   void Button1Click();
+  void Button2Click();
+
+  // The scan windows still open, oldest first.
+  std::vector<ScanWindow*> ScanWindows() const;
+  // Stops every scan, waits for the reads in flight, and closes the scan
+  // windows.
+  void CloseScanWindows();
+  // What the scan windows SCAN opens from now on are made with: the save
+  // dialog, where an error is shown, the command's clock.
+  void SetScanWindowOptions(ScanWindowOptions options);
 
   // Shows the window, centred, and gives the focus to the first control in
   // the tab order.

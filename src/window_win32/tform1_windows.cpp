@@ -10,8 +10,10 @@
 #include "app/handlers.h"
 #include "app/titles.h"
 #include "window_win32/gauge.h"
+#include "window_win32/scan_window.h"
 #include "window_win32/tform1.h"
 #include "window_win32/window_messages.h"
+#include "window_win32/window_parts.h"
 
 namespace orvane::window_win32 {
 namespace {
@@ -20,6 +22,11 @@ constexpr char kFormClass[] = "OrvaneTForm1";
 constexpr int kDesignDpi = 96;
 
 HWND AsHwnd(void* handle) { return static_cast<HWND>(handle); }
+
+bool IsScanWindow(HWND hwnd) {
+  char name[64] = "";
+  return GetClassNameA(hwnd, name, sizeof name) > 0 && std::string_view(name) == kScanWindowClass;
+}
 
 std::string Title() { return std::string(app::kApplicationTitle); }
 
@@ -60,19 +67,12 @@ int ScreenDpi() {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-// A multi-line edit control asks for every key, Tab included, so the focus
-// would never leave it. Here Tab and Shift+Tab move on to the next control,
-// and Enter starts a new line only where the control wants returns.
-LRESULT CALLBACK TextAreaKeys(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
-  LRESULT result = DefSubclassProc(hwnd, message, wParam, lParam);
-  if (message == WM_GETDLGCODE) {
-    const auto* key = reinterpret_cast<const MSG*>(lParam);
-    const bool tab = key && key->message == WM_KEYDOWN && key->wParam == VK_TAB;
-    const bool enter = key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN &&
-                       !(GetWindowLongPtrA(hwnd, GWL_STYLE) & ES_WANTRETURN);
-    if (tab || enter) result &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
-  }
-  return result;
+// What a button in a group box tells its parent goes on to the form
+// (dwRefData), whose handlers it is for.
+LRESULT CALLBACK ToTheForm(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR form) {
+  if (message == WM_COMMAND || message == WM_DRAWITEM)
+    return SendMessageA(reinterpret_cast<HWND>(form), message, wParam, lParam);
+  return DefSubclassProc(hwnd, message, wParam, lParam);
 }
 
 void RegisterFormClass() {
@@ -122,6 +122,9 @@ struct TForm1::Impl {
   Impl(TForm1& form, app::Program& p, ErrorDisplay e, bool ends)
       : self(form), program(p), errorDisplay(std::move(e)), endsProgram(ends), dpi(ScreenDpi()) {}
   ~Impl() {
+    // The scans end before the window they are owned by, together.
+    CloseScanWindows();
+    scanWindows.clear();
     if (form && IsWindow(form)) {
       SetWindowLongPtrA(form, GWLP_USERDATA, 0);
       DestroyWindow(form);
@@ -168,14 +171,20 @@ struct TForm1::Impl {
     // Read-only like the status log; it wraps, and has no scroll bars.
     Memo1 = Control("EDIT", "", WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_WANTRETURN,
                     WS_EX_CLIENTEDGE, kIdMemo1, 8, 36, 358, 240, tahoma);
-    GroupBox1 = Control("BUTTON", " Space Used ", BS_GROUPBOX, 0, kIdGroupBox1, 7, 278, 358, 43, windowFont);
-    gauge = std::make_unique<Gauge>(GroupBox1, kIdGauge1, S(7), S(19), S(344), S(16), gaugeFont);
+    // The group box holds SCAN: Tab goes into it, and what SCAN tells its
+    // parent reaches the form.
+    GroupBox1 = Control("BUTTON", " Space Used ", BS_GROUPBOX, WS_EX_CONTROLPARENT, kIdGroupBox1, 7, 278, 358, 43,
+                        windowFont);
+    SetWindowSubclass(GroupBox1, ToTheForm, 1, reinterpret_cast<DWORD_PTR>(form));
+    gauge = std::make_unique<Gauge>(GroupBox1, kIdGauge1, S(7), S(19), S(272), S(16), gaugeFont);
+    Button2 = Control("BUTTON", "SCAN", WS_TABSTOP | BS_OWNERDRAW, 0, kIdButton2, 286, 16, 64, 21, tahomaBold,
+                      GroupBox1);
 
     for (HWND edit : {Memo, Memo1}) {
       SendMessageA(edit, EM_SETLIMITTEXT, 0, 0);  // as long as memory allows
       // The memo's narrow margins rather than ones taken from the font.
       SendMessageA(edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(S(2), S(2)));
-      SetWindowSubclass(edit, TextAreaKeys, 1, 0);
+      LetTabLeave(edit);
     }
     statusLines.Attach(Memo);
     reportLines.Attach(Memo1);
@@ -197,8 +206,11 @@ struct TForm1::Impl {
     SendMessageA(ComboBox1, CB_SETITEMHEIGHT, 0, S(13));
   }
 
-  // INFO, blue and bold while enabled, greyed when disabled.
+  // INFO and SCAN, blue and bold while enabled, greyed when disabled; the
+  // caption is the button's text.
   void DrawButton(const DRAWITEMSTRUCT& item) const {
+    char caption[16] = "";
+    GetWindowTextA(item.hwndItem, caption, sizeof caption);
     const bool pushed = (item.itemState & ODS_SELECTED) != 0;
     const bool disabled = (item.itemState & ODS_DISABLED) != 0;
     RECT r = item.rcItem;
@@ -210,7 +222,7 @@ struct TForm1::Impl {
     SetBkMode(item.hDC, TRANSPARENT);
     SetTextColor(item.hDC, disabled ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 255));
     if (pushed) OffsetRect(&r, 1, 1);
-    DrawTextA(item.hDC, "INFO", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextA(item.hDC, caption, -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(item.hDC, old);
     if ((item.itemState & ODS_FOCUS) && !(item.itemState & ODS_NOFOCUSRECT)) {
       RECT focus = item.rcItem;
@@ -226,10 +238,14 @@ struct TForm1::Impl {
           self.Button1Click();
           return 0;
         }
+        if (LOWORD(wParam) == kIdButton2 && HIWORD(wParam) == BN_CLICKED) {
+          self.Button2Click();
+          return 0;
+        }
         break;
       case WM_DRAWITEM: {
         const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item->CtlID == static_cast<UINT>(kIdButton1)) {
+        if (item->CtlID == static_cast<UINT>(kIdButton1) || item->CtlID == static_cast<UINT>(kIdButton2)) {
           DrawButton(*item);
           return TRUE;
         }
@@ -240,26 +256,23 @@ struct TForm1::Impl {
         // status log's text black, the report's the window text colour.
         const auto control = reinterpret_cast<HWND>(lParam);
         if (control == Memo || control == Memo1) {
-          const auto dc = reinterpret_cast<HDC>(wParam);
-          SetTextColor(dc, control == Memo ? RGB(0, 0, 0) : GetSysColor(COLOR_WINDOWTEXT));
-          SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-          return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+          const COLORREF text = control == Memo ? RGB(0, 0, 0) : WindowTextColour();
+          return ReadOnlyAreaColours(reinterpret_cast<HDC>(wParam), text);
         }
         break;
       }
       case WM_ACTIVATE:
         // The control that had the focus gets it back with the window.
-        if (LOWORD(wParam) == WA_INACTIVE) {
-          focused = GetFocus();
-        } else if (focused && IsChild(form, focused)) {
-          SetFocus(focused);
-          return 0;
-        }
+        if (focus.Activate(form, wParam)) return 0;
         break;
       case WM_SYSCOMMAND:
         // No maximise button, and no maximising by other ways either (the
         // system menu, a double click on the title bar).
         if ((wParam & 0xFFF0) == SC_MAXIMIZE) return 0;
+        break;
+      case WM_CLOSE:
+        // The reads in flight end before the program does.
+        CloseScanWindows();
         break;
       case WM_DESTROY:
         if (endsProgram) PostQuitMessage(0);
@@ -280,16 +293,40 @@ struct TForm1::Impl {
     }
   }
 
+  // SCAN is offered while INFO is and a drive is listed.
+  void UpdateScanEnabled() const {
+    const bool drives = SendMessageA(ComboBox1, CB_GETCOUNT, 0, 0) > 0;
+    EnableWindow(Button2, IsWindowEnabled(Button1) && drives ? TRUE : FALSE);
+  }
+
+  void CloseScanWindows() {
+    // Every scan is asked to stop first, so that they end together rather
+    // than one after the other.
+    for (const auto& window : scanWindows) window->Command().Stop();
+    for (const auto& window : scanWindows) window->Close();
+    ForgetClosedScanWindows();
+  }
+
+  // The windows closed since are let go, but for one whose handler still
+  // runs (closing the main window from the task bar while a save dialog is
+  // open): that one goes with the main window's end.
+  void ForgetClosedScanWindows() {
+    std::erase_if(scanWindows, [](const auto& window) { return !window->IsOpen() && !window->InUse(); });
+  }
+
   TForm1& self;
   app::Program& program;
   ErrorDisplay errorDisplay;
   bool endsProgram;
   int dpi;
   HFONT windowFont = nullptr, tahoma = nullptr, tahomaBold = nullptr, gaugeFont = nullptr;
-  HWND form = nullptr, Memo = nullptr, ComboBox1 = nullptr, Button1 = nullptr, Memo1 = nullptr, GroupBox1 = nullptr;
+  HWND form = nullptr, Memo = nullptr, ComboBox1 = nullptr, Button1 = nullptr, Memo1 = nullptr, GroupBox1 = nullptr,
+       Button2 = nullptr;
   std::unique_ptr<Gauge> gauge;
+  ScanWindowOptions scanOptions;
+  std::vector<std::unique_ptr<ScanWindow>> scanWindows;  // oldest first
   EditLines statusLines, reportLines;
-  HWND focused = nullptr;
+  FocusKeeper focus;
 };
 
 namespace {
@@ -342,6 +379,7 @@ void TForm1::FormCreate() {
     const EditLines::Batch listing(f.statusLines);
     app::StartUp(*this, f.program);
   });
+  f.UpdateScanEnabled();
 }
 
 void TForm1::Button1Click() {
@@ -354,6 +392,45 @@ void TForm1::Button1Click() {
     app::InfoCommand(*this, f.program);
   });
 }
+
+void TForm1::Button2Click() {
+  Impl& f = *impl_;
+  if (!IsWindowEnabled(f.Button2)) return;
+  const int index = SelectedDriveIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= f.program.cdromDrives.size()) return;
+  const scsi::DiskDevices& drive = f.program.cdromDrives[static_cast<std::size_t>(index)];
+  f.ForgetClosedScanWindows();
+  // One scan of a drive at a time: its window comes forward instead.
+  for (const auto& window : f.scanWindows) {
+    const scsi::DiskDevices& scanned = window->Command().Drive();
+    if (scanned.HostAdapter == drive.HostAdapter && scanned.TargetId == drive.TargetId && !window->Ended()) {
+      window->BringForward();
+      return;
+    }
+  }
+  f.RunHandler([&] {
+    auto window = std::make_unique<ScanWindow>(f.program.aspi, f.program.win, drive, SelectedDriveText(), f.form,
+                                               f.dpi, f.scanOptions);
+    // Each a little down and to the right of the one before.
+    RECT outer;
+    GetWindowRect(f.form, &outer);
+    const int step = f.S(24) * static_cast<int>(f.scanWindows.size() + 1);
+    window->Show(outer.left + step, outer.top + step);
+    window->Start();
+    f.scanWindows.push_back(std::move(window));
+  });
+}
+
+std::vector<ScanWindow*> TForm1::ScanWindows() const {
+  std::vector<ScanWindow*> open;
+  for (const auto& window : impl_->scanWindows)
+    if (window->IsOpen()) open.push_back(window.get());
+  return open;
+}
+
+void TForm1::CloseScanWindows() { impl_->CloseScanWindows(); }
+
+void TForm1::SetScanWindowOptions(ScanWindowOptions options) { impl_->scanOptions = std::move(options); }
 
 void TForm1::Show() {
   Impl& f = *impl_;
@@ -380,12 +457,16 @@ void TForm1::SetSpaceGauge(std::int32_t maximum, std::int32_t progress) {
 
 void TForm1::ClearReport() { impl_->reportLines.Clear(); }
 
-void TForm1::ClearDriveList() { SendMessageA(impl_->ComboBox1, CB_RESETCONTENT, 0, 0); }
+void TForm1::ClearDriveList() {
+  SendMessageA(impl_->ComboBox1, CB_RESETCONTENT, 0, 0);
+  impl_->UpdateScanEnabled();
+}
 
 void TForm1::AddDriveEntry(std::string_view entry) {
   // Appended at the end (the list is not sorted); the selection stays.
   const std::string text(entry);
   SendMessageA(impl_->ComboBox1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  impl_->UpdateScanEnabled();
 }
 
 int TForm1::DriveEntryCount() const {
@@ -414,7 +495,10 @@ std::string TForm1::SelectedDriveText() const {
   return text;
 }
 
-void TForm1::SetInfoEnabled(bool enabled) { EnableWindow(impl_->Button1, enabled ? TRUE : FALSE); }
+void TForm1::SetInfoEnabled(bool enabled) {
+  EnableWindow(impl_->Button1, enabled ? TRUE : FALSE);
+  impl_->UpdateScanEnabled();
+}
 
 void TForm1::SetGaugeColors(app::Rgb back, app::Rgb fore) {
   impl_->gauge->SetBackColor(back);
@@ -428,8 +512,12 @@ int RunEventLoop(TForm1& form) {
   const HWND window = AsHwnd(form.Handle());
   MSG msg{};
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    // Tab and Shift+Tab move the focus through the controls.
+    // Tab and Shift+Tab move the focus through the controls, of the main
+    // window and of each scan window.
     if (IsWindow(window) && IsDialogMessageA(window, &msg)) continue;
+    if (const HWND top = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr; top && IsScanWindow(top) &&
+                                                                          IsDialogMessageA(top, &msg))
+      continue;
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }

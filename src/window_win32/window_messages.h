@@ -5,7 +5,8 @@
 
 namespace orvane::window_win32 {
 
-// Control ids, children of Form1 except Gauge1, a child of GroupBox1.
+// Control ids, children of Form1 except Gauge1 and Button2 (SCAN),
+// children of GroupBox1.
 enum ControlId : int {
   kIdMemo = 100,
   kIdComboBox1 = 101,
@@ -13,6 +14,23 @@ enum ControlId : int {
   kIdMemo1 = 103,
   kIdGroupBox1 = 104,
   kIdGauge1 = 105,
+  kIdButton2 = 106,
+};
+
+// A scan window (scan_window.h): its window class, and its controls' ids.
+// The two labels are hidden statics, each just before the control it names
+// in the z-order, as a screen reader looks for a control's name; the status
+// line's own text is the status.
+inline constexpr char kScanWindowClass[] = "OrvaneScanWindow";
+enum ScanControlId : int {
+  kIdScanMap = 200,           // the map, window text "Map"
+  kIdScanProgress = 201,      // the progress bar, window text "Progress"
+  kIdScanStatusLabel = 202,   // "Status"
+  kIdScanStatus = 203,        // the status line
+  kIdScanSummaryLabel = 204,  // "Summary"
+  kIdScanSummary = 205,       // the summary, once the scan has ended
+  kIdScanSavePicture = 206,   // "Save Picture…", once the scan has ended
+  kIdScanStop = 207,          // "Stop"
 };
 
 // Messages Gauge1 answers (from WM_USER on). Its window text is the

@@ -16,6 +16,7 @@
 #include "support/probe_manager.h"
 #include "support/sim_bus.h"
 #include "window_driver.h"
+#include "window_fixture.h"
 #include "window_win32/application.h"
 #include "window_win32/gauge.h"
 #include "window_win32/window_messages.h"
@@ -35,32 +36,6 @@ constexpr unsigned long kCbsDropDownList = 0x0003;
 
 unsigned Colorref(int r, int g, int b) { return static_cast<unsigned>(r | (g << 8) | (b << 16)); }
 
-// The window over a simulated bus, with the errors its handlers raise
-// collected instead of shown.
-struct Window {
-  explicit Window(std::string_view json) : Window(testing::SimBus(json)) {}
-  explicit Window(std::unique_ptr<scsi::SimulatedManager> bus) : sim(std::move(bus)), program(*sim, *sim) {
-    form = std::make_unique<TForm1>(program, [this](const std::string& text) { errors.push_back(text); });
-  }
-  WindowDriver Driver() const { return WindowDriver(form->Handle()); }
-  std::unique_ptr<scsi::SimulatedManager> sim;
-  app::Program program;
-  std::vector<std::string> errors;
-  std::unique_ptr<TForm1> form;
-};
-
-// The same bus with the headless form, as the report tool runs it.
-struct Headless {
-  explicit Headless(std::unique_ptr<scsi::SimulatedManager> bus) : sim(std::move(bus)), program(*sim, *sim) {
-    app::StartUp(form, program);
-  }
-  std::unique_ptr<scsi::SimulatedManager> sim;
-  app::Program program;
-  app::HeadlessForm form;
-};
-
-constexpr std::string_view kNoCdrom = R"({"adapters": [{"identifier": "A"}]})";
-
 // ---------------------------------------------------------------- start-up
 
 class StartUpWindow : public ::testing::TestWithParam<testing::StartUpCase> {};
@@ -76,6 +51,7 @@ TEST_P(StartUpWindow, EndsAsTheHeadlessFormDoes) {
     EXPECT_EQ(d.Lines(kIdMemo), c.status);
   }
   EXPECT_EQ(d.InfoEnabled(), c.infoEnabled);
+  EXPECT_EQ(d.ScanEnabled(), c.infoEnabled && !c.entries.empty()) << "SCAN: with INFO, on a listed drive";
   EXPECT_EQ(d.Entries(), c.entries);
   EXPECT_EQ(d.Entries(), headless.form.drives);
   EXPECT_EQ(d.Selected(), c.selected);
@@ -149,10 +125,13 @@ TEST(TForm1, InfoWithNoDriveSendsNothing) {
   Window w(kNoCdrom);
   const WindowDriver d = w.Driver();
   ASSERT_TRUE(d.InfoEnabled());
+  EXPECT_FALSE(d.ScanEnabled()) << "no drive to scan";
   w.form->AppendReportLine("old");
   w.sim->ClearSent();
   d.ClickInfo();
+  w.form->Button2Click();
   EXPECT_TRUE(w.sim->Sent().empty());
+  EXPECT_TRUE(testing::ScanWindowsOf(w.form->Handle()).empty());
   EXPECT_TRUE(d.Lines(kIdMemo1).empty());
   EXPECT_TRUE(w.errors.empty());
 }
@@ -161,9 +140,13 @@ TEST(TForm1, DisabledInfoDoesNothing) {
   Window w(testing::StartUpCases()[0].json);  // installation check fails
   const WindowDriver d = w.Driver();
   ASSERT_FALSE(d.InfoEnabled());
+  ASSERT_FALSE(d.ScanEnabled());
   d.ClickInfo();
   w.form->Button1Click();
+  d.ClickScan();
+  w.form->Button2Click();
   EXPECT_TRUE(w.sim->Sent().empty());
+  EXPECT_TRUE(testing::ScanWindowsOf(w.form->Handle()).empty());
 }
 
 TEST(TForm1, TextAreasKeepEveryLineAsItStands) {
@@ -212,7 +195,8 @@ TEST(TForm1, ControlsAtTheirPlacesAlsoWhenTheWindowIsResized) {
   };
   const std::vector<std::pair<int, Box>> places = {
       {kIdComboBox1, box(8, 6, 226, 21)}, {kIdButton1, box(258, 6, 96, 21)}, {kIdMemo1, box(8, 36, 358, 240)},
-      {kIdGroupBox1, box(7, 278, 358, 43)}, {kIdGauge1, box(7, 19, 344, 16)}, {kIdMemo, box(8, 326, 358, 46)},
+      {kIdGroupBox1, box(7, 278, 358, 43)}, {kIdGauge1, box(7, 19, 272, 16)}, {kIdButton2, box(286, 16, 64, 21)},
+      {kIdMemo, box(8, 326, 358, 46)},
   };
   for (const Box outer : {d.Outer(), Box{0, 0, Scaled(form, 600), Scaled(form, 500)},
                           Box{0, 0, Scaled(form, 200), Scaled(form, 150)}}) {
@@ -239,6 +223,7 @@ TEST(TForm1, ControlSettingsAndFonts) {
   EXPECT_FALSE(d.Style(kIdMemo1) & kWsVScroll);
   EXPECT_TRUE(d.Style(kIdMemo1) & kEsWantReturn);
   EXPECT_EQ(d.Text(kIdButton1), "INFO");
+  EXPECT_EQ(d.Text(kIdButton2), "SCAN");
   EXPECT_EQ(d.Text(kIdGroupBox1), " Space Used ");
 
   for (int id : {kIdMemo, kIdComboBox1, kIdMemo1}) {
@@ -247,16 +232,20 @@ TEST(TForm1, ControlSettingsAndFonts) {
     EXPECT_EQ(font.height, height) << id;
     EXPECT_FALSE(font.bold) << id;
   }
-  EXPECT_EQ(d.Font(kIdButton1).face, "Tahoma");
-  EXPECT_TRUE(d.Font(kIdButton1).bold);
+  for (int button : {kIdButton1, kIdButton2}) {
+    const testing::FontSeen font = d.Font(button);
+    EXPECT_EQ(font.face, "Tahoma") << button;
+    EXPECT_EQ(font.height, height) << button;
+    EXPECT_TRUE(font.bold) << button;
+  }
   const testing::FontSeen group = d.Font(kIdGroupBox1);
   EXPECT_EQ(group.face, form.Dpi() == 96 ? "MS Sans Serif" : "Tahoma");
   EXPECT_EQ(group.height, height);
 }
 
 TEST(TForm1, TabOrder) {
-  Window w(kNoCdrom);
-  EXPECT_THAT(w.Driver().TabOrder(), ElementsAre(kIdMemo, kIdComboBox1, kIdButton1, kIdMemo1));
+  Window w(std::make_unique<scsi::SimulatedManager>(scsi::SampleBus()));  // SCAN enabled
+  EXPECT_THAT(w.Driver().TabOrder(), ElementsAre(kIdMemo, kIdComboBox1, kIdButton1, kIdMemo1, kIdButton2));
 }
 
 // ---------------------------------------------------------------- the gauge

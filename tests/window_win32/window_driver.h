@@ -3,6 +3,8 @@
 // headers, so that the tests can use the program's own Windows declarations.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,9 +44,11 @@ class WindowDriver {
   std::string ComboText() const;
   void Select(int index) const;
 
-  // INFO: clicked with BM_CLICK; enabled or not.
+  // INFO and SCAN: clicked with BM_CLICK; enabled or not.
   void ClickInfo() const;
   bool InfoEnabled() const;
+  void ClickScan() const;
+  bool ScanEnabled() const;
 
   // The text of a control (WM_GETTEXT), and of an edit control as lines,
   // each of which must end in a line break.
@@ -69,6 +73,8 @@ class WindowDriver {
   std::vector<int> TabOrder() const;
 
   void Show() const;
+  // Closes the window as its title bar's close button does (WM_CLOSE).
+  void Close() const;
   void Resize(int width, int height) const;
   // Handles the messages waiting, painting included.
   void Pump() const;
@@ -78,6 +84,51 @@ class WindowDriver {
  private:
   void* form_;
 };
+
+// A picture of a window's client area, each pixel a COLORREF (0x00bbggrr).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned> pixels;
+  unsigned At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x]; }
+};
+
+// A scan window, through its controls' messages; texts in UTF-8, read
+// through the W functions.
+class ScanWindowDriver {
+ public:
+  explicit ScanWindowDriver(void* window) : window_(window) {}
+
+  void* Handle() const { return window_; }
+  bool Exists() const;
+  void* Control(int id) const;
+  std::string Caption() const;
+  std::string Text(int id) const;
+  // The control's own WS_VISIBLE, whether the window is shown or not.
+  bool Visible(int id) const;
+  bool Enabled(int id) const;
+  void Click(int id) const;
+  // The id of the control after it in the z-order; 0 for none.
+  int NextId(int id) const;
+  int ProgressPosition() const;
+  int ProgressMaximum() const;
+  // The map's picture, as it draws it into a DC given (WM_PRINTCLIENT).
+  Picture MapPicture() const;
+  void Minimize() const;
+  bool IsMinimized() const;
+  bool IsForeground() const;
+  // As the title bar's close button does: returns once it was handled.
+  void Close() const;
+
+ private:
+  void* window_;
+};
+
+// The scan windows that owner (an HWND) owns, in the z-order.
+std::vector<void*> ScanWindowsOf(void* owner);
+
+// Handles this thread's messages until done() or, at most, about a minute
+// has gone; returns done().
+bool PumpUntil(const std::function<bool()>& done);
 
 // The cursor this thread has set (GetCursor), and whether it is the system's
 // wait cursor.

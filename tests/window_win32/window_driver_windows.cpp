@@ -1,14 +1,21 @@
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "window_driver.h"
+#include "window_win32/wide_text.h"
 #include "window_win32/window_messages.h"
 
 namespace orvane::testing {
 namespace {
 
+using window_win32::kIdButton2;
 using window_win32::kIdGauge1;
 using window_win32::kIdGroupBox1;
 
@@ -26,7 +33,7 @@ std::string WindowText(HWND hwnd) {
 
 void* WindowDriver::Control(int id) const {
   if (id == 0) return form_;
-  if (id == kIdGauge1) return GetDlgItem(GetDlgItem(H(form_), kIdGroupBox1), kIdGauge1);
+  if (id == kIdGauge1 || id == kIdButton2) return GetDlgItem(GetDlgItem(H(form_), kIdGroupBox1), id);
   return GetDlgItem(H(form_), id);
 }
 
@@ -58,6 +65,10 @@ void WindowDriver::Select(int index) const {
 void WindowDriver::ClickInfo() const { SendMessageA(H(Control(window_win32::kIdButton1)), BM_CLICK, 0, 0); }
 
 bool WindowDriver::InfoEnabled() const { return IsWindowEnabled(H(Control(window_win32::kIdButton1))) != FALSE; }
+
+void WindowDriver::ClickScan() const { SendMessageA(H(Control(kIdButton2)), BM_CLICK, 0, 0); }
+
+bool WindowDriver::ScanEnabled() const { return IsWindowEnabled(H(Control(kIdButton2))) != FALSE; }
 
 std::string WindowDriver::Text(int id) const { return WindowText(H(Control(id))); }
 
@@ -151,6 +162,8 @@ void WindowDriver::Show() const {
   Pump();
 }
 
+void WindowDriver::Close() const { SendMessageA(H(form_), WM_CLOSE, 0, 0); }
+
 void WindowDriver::Resize(int width, int height) const {
   SetWindowPos(H(form_), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
   Pump();
@@ -171,6 +184,119 @@ unsigned WindowDriver::Pixel(int id, int x, int y) const {
   const COLORREF colour = GetPixel(dc, x, y);
   ReleaseDC(control, dc);
   return colour;
+}
+
+namespace {
+
+std::string WideWindowText(HWND hwnd) {
+  const auto length = SendMessageW(hwnd, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const auto copied = SendMessageW(hwnd, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
+  text.resize(static_cast<std::size_t>(copied));
+  return window_win32::Utf8FromWide(text);
+}
+
+}  // namespace
+
+bool ScanWindowDriver::Exists() const { return IsWindow(H(window_)) != FALSE; }
+
+void* ScanWindowDriver::Control(int id) const { return GetDlgItem(H(window_), id); }
+
+std::string ScanWindowDriver::Caption() const { return WideWindowText(H(window_)); }
+
+std::string ScanWindowDriver::Text(int id) const { return WideWindowText(H(Control(id))); }
+
+bool ScanWindowDriver::Visible(int id) const {
+  return (GetWindowLongPtrW(H(Control(id)), GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool ScanWindowDriver::Enabled(int id) const { return IsWindowEnabled(H(Control(id))) != FALSE; }
+
+void ScanWindowDriver::Click(int id) const { SendMessageW(H(Control(id)), BM_CLICK, 0, 0); }
+
+int ScanWindowDriver::NextId(int id) const {
+  const HWND next = GetWindow(H(Control(id)), GW_HWNDNEXT);
+  return next ? GetDlgCtrlID(next) : 0;
+}
+
+int ScanWindowDriver::ProgressPosition() const {
+  return static_cast<int>(SendMessageW(H(Control(window_win32::kIdScanProgress)), PBM_GETPOS, 0, 0));
+}
+
+int ScanWindowDriver::ProgressMaximum() const {
+  return static_cast<int>(SendMessageW(H(Control(window_win32::kIdScanProgress)), PBM_GETRANGE, FALSE, 0));
+}
+
+Picture ScanWindowDriver::MapPicture() const {
+  const HWND map = H(Control(window_win32::kIdScanMap));
+  RECT client{};
+  GetClientRect(map, &client);
+  Picture picture{client.right, client.bottom, {}};
+  if (picture.width <= 0 || picture.height <= 0) return picture;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = picture.width;
+  info.bmiHeader.biHeight = -picture.height;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(map, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT);
+  GdiFlush();
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  picture.pixels.reserve(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height); ++i) {
+    const std::uint32_t p = pixels[i];  // 0x00rrggbb
+    picture.pixels.push_back(((p >> 16) & 0xff) | (p & 0xff00) | ((p & 0xff) << 16));
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return picture;
+}
+
+void ScanWindowDriver::Minimize() const { ShowWindow(H(window_), SW_MINIMIZE); }
+
+bool ScanWindowDriver::IsMinimized() const { return IsIconic(H(window_)) != FALSE; }
+
+bool ScanWindowDriver::IsForeground() const { return GetForegroundWindow() == H(window_); }
+
+void ScanWindowDriver::Close() const { SendMessageW(H(window_), WM_CLOSE, 0, 0); }
+
+std::vector<void*> ScanWindowsOf(void* owner) {
+  struct Search {
+    HWND owner;
+    std::vector<void*> found;
+  } search{H(owner), {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        char name[64] = "";
+        if (GetWindow(hwnd, GW_OWNER) == s->owner && GetClassNameA(hwnd, name, sizeof name) > 0 &&
+            std::string_view(name) == window_win32::kScanWindowClass)
+          s->found.push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+  return true;
 }
 
 struct ErrorBoxWatcher::State {

@@ -45,4 +45,8 @@ export DISPLAY=":$(head -n1 "$work/display")"
 wineserver -k >/dev/null 2>&1 || true
 # The prefix is made by the first run; the density is set before each.
 "$run" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+# No window manager runs here: with Wine's windows unmanaged, hiding or
+# destroying a shown window does not wait two seconds for a manager to
+# withdraw it.
+"$run" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null
 "$run" "$@"
