@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "app/after_info.h"
@@ -35,6 +37,13 @@ std::string EndStatus(const std::optional<scan::ScanResult>& result, const std::
 }
 
 }  // namespace
+
+ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total) {
+  constexpr std::uint64_t kMost = std::numeric_limits<int>::max();
+  done = std::min(done, total);
+  const std::uint64_t divisor = total <= kMost ? 1 : (total - 1) / kMost + 1;
+  return {static_cast<int>(done / divisor), static_cast<int>(total / divisor)};
+}
 
 ScanCommand::ScanCommand(scsi::Wnaspi32& manager, scsi::Win32& platform, scsi::DiskDevices record, std::string entry,
                          Notify notify, ScanCommandOptions options)

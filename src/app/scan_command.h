@@ -63,6 +63,15 @@ struct ScanView {
   std::vector<std::string> summary;
 };
 
+// A progress bar counts in int: done and total brought into its range in
+// the same proportion, both divided by the least divisor that brings the
+// total there.
+struct ProgressSteps {
+  int value = 0;
+  int maximum = 0;
+};
+ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total);
+
 struct ScanCommandOptions {
   bool all = false;  // no sectors skipped after an unreadable one
   // The clock the scan and the view's interval go by; steady_clock when not given.

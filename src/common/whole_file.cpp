@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <fstream>
 #include <random>
 #include <system_error>
 
@@ -20,21 +20,28 @@ std::optional<std::filesystem::path> FreeNameBeside(const std::filesystem::path&
   return std::nullopt;
 }
 
+namespace {
+
+std::string Why(int error) { return error != 0 ? std::generic_category().message(error) : "cannot be written"; }
+
+}  // namespace
 
 std::optional<std::string> WriteWholeFile(const std::filesystem::path& path, std::string_view text, bool replace) {
   std::error_code ec;
   if (!replace && std::filesystem::exists(path, ec)) return std::string(kAlreadyExists);
   const auto part = FreeNameBeside(path);
   if (!part) return "no free name for the file being written";
+  // Opened by the path itself, not its narrow string: on Windows a name
+  // outside the ANSI code page is reached only through its wide form.
   errno = 0;
-  std::FILE* file = std::fopen(part->string().c_str(), "wb");
-  if (!file) return std::generic_category().message(errno);
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int saved = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  std::ofstream file(*part, std::ios::binary);
+  if (!file) return Why(errno);
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) {
+    const int saved = errno;
     std::filesystem::remove(*part, ec);
-    return std::generic_category().message(written ? errno : saved);
+    return Why(saved);
   }
   if (!replace && std::filesystem::exists(path, ec)) {
     std::filesystem::remove(*part, ec);

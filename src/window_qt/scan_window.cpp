@@ -39,15 +39,6 @@ QString ChoosePictureFile(QWidget* parent, const QString& proposed) {
                                       QStringLiteral("SVG pictures (*.svg)"));
 }
 
-ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total) {
-  constexpr std::uint64_t kMost = std::numeric_limits<int>::max();
-  done = std::min(done, total);
-  // Both divided alike, by the least that brings the total into range, so
-  // the bar shows the same share.
-  const std::uint64_t divisor = total <= kMost ? 1 : (total - 1) / kMost + 1;
-  return {static_cast<int>(done / divisor), static_cast<int>(total / divisor)};
-}
-
 ScanWindow::ScanWindow(scsi::Wnaspi32& manager, scsi::Win32& platform, const scsi::DiskDevices& drive,
                        std::string entry, ScanWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window),
@@ -151,7 +142,7 @@ void ScanWindow::Refresh() {
   Map->SetScan(shown_.result);
   if (shown_.total > 0 || ended) {
     // Ended with nothing to read: an empty bar, no longer busy.
-    const ProgressSteps steps = ProgressBarSteps(shown_.done, shown_.total);
+    const app::ProgressSteps steps = app::ProgressBarSteps(shown_.done, shown_.total);
     Progress->setRange(0, std::max(steps.maximum, 1));
     Progress->setValue(steps.value);
   }

@@ -53,14 +53,6 @@ struct ScanWindowOptions {
   app::ScanCommandOptions command;
 };
 
-// A progress bar counts in int: done and total brought into its range,
-// in the same proportion.
-struct ProgressSteps {
-  int value = 0;
-  int maximum = 0;
-};
-ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total);
-
 class ScanWindow final : public QWidget {
   Q_OBJECT
 

@@ -61,14 +61,6 @@ struct ScanWindowOptions {
   app::ScanCommandOptions command;
 };
 
-// A progress bar counts in int: done and total brought into its range in
-// the same proportion.
-struct ProgressSteps {
-  int value = 0;
-  int maximum = 0;
-};
-ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total);
-
 class ScanWindow {
  public:
   // Creates the window (hidden) for the scan of `drive`, shown as `entry`

@@ -82,15 +82,6 @@ void ShowScanErrorBox(const std::string& utf8) {
   MessageBoxW(GetActiveWindow(), WideFromUtf8(utf8).c_str(), L"Orvane", MB_OK | MB_ICONERROR);
 }
 
-ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total) {
-  constexpr std::uint64_t kMost = std::numeric_limits<int>::max();
-  done = std::min(done, total);
-  // Both divided alike, by the least divisor that brings the total into
-  // range, so that the bar shows the same share.
-  const std::uint64_t divisor = total <= kMost ? 1 : (total - 1) / kMost + 1;
-  return {static_cast<int>(done / divisor), static_cast<int>(total / divisor)};
-}
-
 struct ScanWindow::Impl {
   Impl(ScanWindow& w, ScanWindowOptions o, int d) : self(w), options(std::move(o)), dpi(d > 0 ? d : kDesignDpi) {}
   ~Impl() {
@@ -177,7 +168,7 @@ struct ScanWindow::Impl {
     map->SetScan(shown.result);
     if (shown.total > 0 || Ended()) {
       // Ended with nothing to read: an empty bar.
-      const ProgressSteps steps = ProgressBarSteps(shown.done, shown.total);
+      const app::ProgressSteps steps = app::ProgressBarSteps(shown.done, shown.total);
       SendMessageW(progress, PBM_SETRANGE32, 0, std::max(steps.maximum, 1));
       SendMessageW(progress, PBM_SETPOS, static_cast<WPARAM>(steps.value), 0);
     }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -108,6 +109,11 @@ TEST(ScanCommand, EndsWithTheReportToolsLinesAndPicture) {
   EXPECT_EQ(ReadText(path), *svg);
   std::filesystem::remove(path);
   EXPECT_TRUE(command.SavePicture(std::filesystem::temp_directory_path() / "no-such-folder" / "x.svg"));
+  // A name outside any one code page (on Windows, the wide path).
+  const auto wide = std::filesystem::temp_directory_path() / std::filesystem::path(u8"orvane-Bild-\u65e5\u672c.svg");
+  EXPECT_EQ(command.SavePicture(wide), std::nullopt);
+  EXPECT_EQ(ReadText(wide), *svg);
+  std::filesystem::remove(wide);
 }
 
 // With a clock that never moves the window is told once while the disc is
@@ -192,6 +198,31 @@ TEST(ScanCommand, NoDiscNoScan) {
   EXPECT_THAT(view.summary, ElementsAre("Scan - none: the disc was not read"));
   EXPECT_FALSE(command.PictureSvg());
   EXPECT_TRUE(command.SavePicture(std::filesystem::temp_directory_path() / "orvane-never.svg"));
+}
+
+// The progress bar's int range holds any disc's count, in proportion.
+TEST(ProgressBarSteps, KeepTheShareOfAnyCount) {
+  constexpr std::uint64_t kInt = std::numeric_limits<int>::max();
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t done, total;
+  };
+  for (const Case c : {Case{0, 0}, Case{5, 10}, Case{kInt, kInt}, Case{kInt / 3, kInt + 1},
+                       Case{std::uint64_t{1} << 40, std::uint64_t{1} << 41}, Case{kMost / 4, kMost}, Case{kMost, kMost},
+                       Case{12, 10}}) {
+    const ProgressSteps steps = ProgressBarSteps(c.done, c.total);
+    const std::string name = std::to_string(c.done) + " of " + std::to_string(c.total);
+    EXPECT_GE(steps.value, 0) << name;
+    EXPECT_LE(steps.value, steps.maximum) << name;
+    if (c.total <= kInt) {
+      EXPECT_EQ(steps.maximum, static_cast<int>(c.total)) << name;
+      EXPECT_EQ(steps.value, static_cast<int>(std::min(c.done, c.total))) << name;
+    } else {
+      EXPECT_GT(steps.maximum, static_cast<int>(kInt / 2)) << name;
+      const double share = static_cast<double>(std::min(c.done, c.total)) / static_cast<double>(c.total);
+      EXPECT_NEAR(static_cast<double>(steps.value) / steps.maximum, share, 1e-6) << name;
+    }
+  }
 }
 
 }  // namespace

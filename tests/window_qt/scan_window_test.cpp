@@ -414,30 +414,5 @@ TEST(ScanWindow, ControlsAreNamedForScreenReaders) {
             window.Summary->toPlainText());
 }
 
-// The progress bar's int range holds any disc's count, in proportion.
-TEST(ScanWindow, ProgressBarStepsKeepTheShare) {
-  constexpr std::uint64_t kInt = std::numeric_limits<int>::max();
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  struct Case {
-    std::uint64_t done, total;
-  };
-  for (const Case c : {Case{0, 0}, Case{5, 10}, Case{kInt, kInt}, Case{kInt / 3, kInt + 1},
-                       Case{std::uint64_t{1} << 40, std::uint64_t{1} << 41}, Case{kMost / 4, kMost}, Case{kMost, kMost},
-                       Case{12, 10}}) {
-    const ProgressSteps steps = ProgressBarSteps(c.done, c.total);
-    const std::string name = std::to_string(c.done) + " of " + std::to_string(c.total);
-    EXPECT_GE(steps.value, 0) << name;
-    EXPECT_LE(steps.value, steps.maximum) << name;
-    if (c.total <= kInt) {
-      EXPECT_EQ(steps.maximum, static_cast<int>(c.total)) << name;
-      EXPECT_EQ(steps.value, static_cast<int>(std::min(c.done, c.total))) << name;
-    } else {
-      EXPECT_GT(steps.maximum, static_cast<int>(kInt / 2)) << name;
-      const double share = static_cast<double>(std::min(c.done, c.total)) / static_cast<double>(c.total);
-      EXPECT_NEAR(static_cast<double>(steps.value) / steps.maximum, share, 1e-6) << name;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace orvane::window_qt
