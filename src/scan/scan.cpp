@@ -212,9 +212,18 @@ class Scanner {
   ReadAnswer ReadOnce(Command command, std::uint64_t lba, std::uint32_t count) {
     const auto at = static_cast<std::uint32_t>(lba);
     const bool c2 = command == Command::CdAudio && AskC2();
-    const ReadAnswer answer = command == Command::Read10 ? source_.Read(at, count)
-                              : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
-                                                                                      : CdSectorType::Any, c2);
+    ReadAnswer answer = command == Command::Read10 ? source_.Read(at, count)
+                        : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
+                                                                                : CdSectorType::Any, c2);
+    if (command != Command::Read10) {
+      // A drive that has read with this READ CD and then refuses it for some
+      // sectors says something of those sectors, not of the command: they
+      // are read one by one, and fail as sectors, never ending the reads of
+      // every later sector of the kind.
+      const std::size_t variant = command == Command::CdAny ? 0 : c2 ? 2 : 1;
+      if (answer.kind == ReadAnswer::Kind::Read) cdRead_[variant] = true;
+      if (answer.kind == ReadAnswer::Kind::CommandRefused && cdRead_[variant]) answer.kind = ReadAnswer::Kind::Failed;
+    }
     const Nanos after = now_();
     book_.Add(lba, count, after - mark_, answer.kind == ReadAnswer::Kind::Read);
     mark_ = after;
@@ -444,6 +453,7 @@ class Scanner {
   bool audioRefused_ = false;
   bool cdRefused_ = false;
   bool c2Refused_ = false;  // READ CD with C2 pointers refused
+  std::array<bool, 3> cdRead_{};  // READ CD of any type, of CD-DA, of CD-DA with C2 pointers: has read
 };
 
 }  // namespace

@@ -41,7 +41,9 @@
 //    otherwise be asked three times for every 16 sectors of the disc. A
 //    drive that refuses READ CD so cannot read audio sectors: its audio
 //    tracks are left out, with a note; one that refuses it with C2 pointers
-//    at the first audio read is asked without them, with a note.
+//    at the first audio read is asked without them, with a note. Once a
+//    READ CD has read, the drive's refusal of it is the failure of the
+//    sectors asked for, which are then read one by one.
 //  - A read that fails for the host's reasons (no sense data, a host or
 //    adapter error, a reset the drive reports as UNIT ATTENTION with ASC
 //    29h, BUSY or RESERVATION CONFLICT, a drive another program holds) is

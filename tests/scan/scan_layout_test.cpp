@@ -316,6 +316,27 @@ TEST(ScanHost, ADriveWithoutReadCd) {
   EXPECT_THAT(ScanLines(r), ::testing::Contains("Note - this drive cannot read audio sectors"));
 }
 
+// A drive that has read with READ CD and then refuses it for one sector (a
+// damaged sector answered with a command's sense) calls that sector
+// unreadable: it can still read audio and Form 2, and the sectors after it
+// are read as before.
+TEST(ScanHost, ReadCdRefusedForOneSectorAfterItRead) {
+  const auto layout = Layout({{{1, true, 0, 999}, {2, false, 1000, 1999}}});
+  RuleSource source([](std::uint32_t lba, bool readCd) {
+    if (lba >= 1000 && !readCd) return ReadAnswer{ReadAnswer::Kind::Failed, {0x05, 0x64, 0x00}};  // Form 2
+    if (lba == 500) return ReadAnswer{ReadAnswer::Kind::CommandRefused, {0x05, 0x25, 0x00}};
+    if (lba == 1500) return ReadAnswer{ReadAnswer::Kind::CommandRefused, {0x05, 0x20, 0x00}};
+    return ReadAnswer{};
+  });
+  const ScanResult r = ScanSectors(source, layout, {});
+  EXPECT_FALSE(r.stoppedAt);
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_THAT(r.unreadable, ElementsAreArray({UnreadableRange{500, 500, {0x05, 0x25, 0x00}},
+                                              UnreadableRange{1500, 1500, {0x05, 0x20, 0x00}}}));
+  EXPECT_EQ(r.readable, 2000u - 2 - r.SkippedCount());
+  EXPECT_EQ(r.SkippedCount(), 30u);
+}
+
 // A drive that says it returns C2 pointers and refuses READ CD with them
 // (ILLEGAL REQUEST, invalid field) reads its audio without them, with a
 // note; it is no drive without READ CD.
