@@ -113,8 +113,8 @@ void CheckRanges(const scan::ScanResult& r, std::uint64_t end) {
 
 // A layout of 1 to 3 tracks over the disc from the input, each track's
 // sectors of its kind; nullopt when the input asks for none.
-// Mode 2 Form 2 only where the adapter carries a READ CD sector, without
-// which the scan can only call those sectors unreadable.
+// Mode 2 Form 2 only where the adapter carries a READ CD sector (without
+// one the scan leaves such a track out, with a note).
 std::optional<disc::DiscLayout> FuzzLayout(fuzz::ByteReader& in, std::uint32_t count, bool form2, scsi::SimSectors& disc,
                                            bool& c2) {
   const std::uint8_t shape = in.Byte();

@@ -216,11 +216,11 @@ class Scanner {
                         : source_.ReadCd(at, count, command == Command::CdAudio ? CdSectorType::Audio
                                                                                 : CdSectorType::Any, c2);
     if (command != Command::Read10) {
-      // A drive that has read with this READ CD and then refuses it for some
-      // sectors says something of those sectors, not of the command: they
-      // are read one by one, and fail as sectors, never ending the reads of
-      // every later sector of the kind.
-      const std::size_t variant = command == Command::CdAny ? 0 : c2 ? 2 : 1;
+      // A drive that has read with READ CD (with C2 pointers: with them) and
+      // then refuses it for some sectors says something of those sectors,
+      // not of the command: they are read one by one and fail as sectors,
+      // never ending the reads of every later sector of the kind.
+      const std::size_t variant = c2 ? 1 : 0;
       if (answer.kind == ReadAnswer::Kind::Read) cdRead_[variant] = true;
       if (answer.kind == ReadAnswer::Kind::CommandRefused && cdRead_[variant]) answer.kind = ReadAnswer::Kind::Failed;
     }
@@ -279,7 +279,8 @@ class Scanner {
     while (lba <= t.last) {
       if (StopAsked(lba)) return;
       const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(BlockMost(command), t.last - lba + 1));
-      const ReadAnswer block = Read(command, lba, count);
+      ReadAnswer block = Read(command, lba, count);
+      if (RefusedForItsSectors(command, block, lba, count)) block.kind = ReadAnswer::Kind::Failed;
       if (block.kind == ReadAnswer::Kind::Read) {
         Readable(t, block, count);
         lba += count;
@@ -324,6 +325,25 @@ class Scanner {
     }
   }
 
+  // A READ CD of several sectors refused before READ CD ever read: the
+  // refusal is of those sectors, not of the command, when the block's first
+  // sector asked alone is not refused (a damaged sector may come back with a
+  // command's sense).
+  bool RefusedForItsSectors(Command command, const ReadAnswer& block, std::uint64_t lba, std::uint32_t count) {
+    if (command == Command::Read10 || block.kind != ReadAnswer::Kind::CommandRefused || count < 2) return false;
+    return Read(command, lba, 1).kind != ReadAnswer::Kind::CommandRefused;
+  }
+
+  // The rest of a track from a Mode 2 Form 2 sector, on a drive that cannot
+  // read one (no READ CD, or an adapter that carries no READ CD sector):
+  // not counted, never unreadable. Returns past the track.
+  std::uint64_t LeaveForm2(const PlannedTrack& t, std::uint64_t lba) {
+    r_.sectors -= t.last - lba + 1;
+    if (!form2Noted_) r_.notes.push_back("this drive cannot read Mode 2 Form 2 sectors");
+    form2Noted_ = true;
+    return t.last + 1;
+  }
+
   // An audio track the drive cannot read: not counted, not looked at.
   void LeaveOut(const PlannedTrack& t) {
     r_.sectors -= t.last - t.first + 1;
@@ -344,6 +364,8 @@ class Scanner {
     while (lba < end) {
       if (StopAsked(lba)) return lba;
       const ReadAnswer one = ReadSector(command, lba);
+      if (command == Command::Read10 && IllegalMode(one) && (cdRefused_ || BlockMost(Command::CdAny) == 0))
+        return LeaveForm2(t, lba);
       if (Ended(one.kind)) {
         End(lba, one);
         return lba;
@@ -453,7 +475,8 @@ class Scanner {
   bool audioRefused_ = false;
   bool cdRefused_ = false;
   bool c2Refused_ = false;  // READ CD with C2 pointers refused
-  std::array<bool, 3> cdRead_{};  // READ CD of any type, of CD-DA, of CD-DA with C2 pointers: has read
+  bool form2Noted_ = false;
+  std::array<bool, 2> cdRead_{};  // READ CD, and READ CD with C2 pointers: has read
 };
 
 }  // namespace

@@ -42,8 +42,12 @@
 //    drive that refuses READ CD so cannot read audio sectors: its audio
 //    tracks are left out, with a note; one that refuses it with C2 pointers
 //    at the first audio read is asked without them, with a note. Once a
-//    READ CD has read, the drive's refusal of it is the failure of the
-//    sectors asked for, which are then read one by one.
+//    READ CD has read, or when the first sector of a block it refuses reads
+//    when asked alone, the drive's refusal of it is the failure of the
+//    sectors asked for, which are then read one by one. A drive that cannot
+//    read Mode 2 Form 2 (no READ CD, or an adapter that carries no READ CD
+//    sector) leaves the rest of such a track out, with a note, never
+//    calling it unreadable.
 //  - A read that fails for the host's reasons (no sense data, a host or
 //    adapter error, a reset the drive reports as UNIT ATTENTION with ASC
 //    29h, BUSY or RESERVATION CONFLICT, a drive another program holds) is

@@ -337,6 +337,35 @@ TEST(ScanHost, ReadCdRefusedForOneSectorAfterItRead) {
   EXPECT_EQ(r.SkippedCount(), 30u);
 }
 
+// READ CD refused for the first block it is asked, whose fourth sector is
+// damaged: the block's first sector asked alone reads, so the drive has READ
+// CD and only the damaged sector is unreadable.
+TEST(ScanHost, ReadCdRefusedForItsFirstBlockOnly) {
+  RuleSource source([](std::uint32_t lba, bool readCd) {
+    if (!readCd) return ReadAnswer{ReadAnswer::Kind::Failed, {0x05, 0x64, 0x00}};  // Form 2
+    if (lba == 3) return ReadAnswer{ReadAnswer::Kind::CommandRefused, {0x05, 0x25, 0x00}};
+    return ReadAnswer{};
+  });
+  const ScanResult r = ScanSectors(source, Layout({{{1, false, 0, 999}}}), {});
+  EXPECT_TRUE(r.notes.empty());
+  EXPECT_THAT(r.unreadable, ElementsAreArray({UnreadableRange{3, 3, {0x05, 0x25, 0x00}}}));
+  EXPECT_EQ(r.readable + r.SkippedCount() + 1, 1000u);
+}
+
+// A drive without READ CD cannot read a Video CD's Form 2 sectors: they are
+// left out with a note, never called unreadable; its Form 1 track reads.
+TEST(ScanHost, Form2OnADriveWithoutReadCd) {
+  RuleSource source([](std::uint32_t lba, bool) {
+    return lba >= 1000 ? ReadAnswer{ReadAnswer::Kind::Failed, {0x05, 0x64, 0x00}} : ReadAnswer{};
+  }, false);
+  const ScanResult r = ScanSectors(source, Layout({{{1, false, 0, 999}, {2, false, 1000, 4999}}}), {});
+  EXPECT_FALSE(r.stoppedAt);
+  EXPECT_TRUE(r.unreadable.empty());
+  EXPECT_EQ(r.readable, 1000u);
+  EXPECT_EQ(r.sectors, 1000u);
+  EXPECT_THAT(r.notes, ElementsAreArray({"this drive cannot read Mode 2 Form 2 sectors"}));
+}
+
 // A drive that says it returns C2 pointers and refuses READ CD with them
 // (ILLEGAL REQUEST, invalid field) reads its audio without them, with a
 // note; it is no drive without READ CD.
