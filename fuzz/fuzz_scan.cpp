@@ -229,7 +229,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const scan::ScanResult& r = *outcome.result;
-  if (sectorsMode && !layout && r.sectors != count) Violated("the disc's size");
+  // (A sector READ(10) refuses as of another mode, on a drive that cannot
+  // read it otherwise, leaves the rest of its track out, with a note.)
+  const bool form2LeftOut =
+      std::find(r.notes.begin(), r.notes.end(), "this drive cannot read Mode 2 Form 2 sectors") != r.notes.end();
+  if (sectorsMode && !layout && r.sectors != count && !form2LeftOut) Violated("the disc's size");
   if (!layout) checker.sectors = r.sectors;
   CheckRanges(r, r.stoppedAt.value_or(r.sectors));
   if (all && !r.skipped.empty()) Violated("skipped with --scan=all");
