@@ -38,6 +38,16 @@ std::string EndStatus(const std::optional<scan::ScanResult>& result, const std::
 
 }  // namespace
 
+Rgb ScanBandColour(scan::BandKind kind) {
+  switch (kind) {
+    case scan::BandKind::Read: return {200, 232, 200};
+    case scan::BandKind::Skipped: return {128, 128, 128};
+    case scan::BandKind::RunOut: return {192, 192, 192};
+    case scan::BandKind::Unreadable: break;
+  }
+  return {212, 0, 0};
+}
+
 ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total) {
   constexpr std::uint64_t kMost = std::numeric_limits<int>::max();
   done = std::min(done, total);

@@ -23,9 +23,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/form.h"
 #include "app/handlers.h"
 #include "disc/layout.h"
 #include "scan/scan.h"
+#include "scan/scan_map.h"
 #include "scsi/discovery.h"
 #include "scsi/win32.h"
 #include "scsi/wnaspi32.h"
@@ -71,6 +73,18 @@ struct ProgressSteps {
   int maximum = 0;
 };
 ProgressSteps ProgressBarSteps(std::uint64_t done, std::uint64_t total);
+
+// The colours both windows paint a scan's map in: the ground, its frame and
+// grid, the labels, the speed curve, the track starts; and the band's
+// ranges by their kind (read light green, skipped grey, run-out lighter
+// grey, unreadable red).
+struct ScanMapColours {
+  Rgb paper, plotGround, plotFrame, grid, label, curve, trackLine, trackNumber;
+};
+inline constexpr ScanMapColours kScanMapColours{{255, 255, 255}, {247, 249, 252}, {128, 128, 128},
+                                                {216, 221, 230}, {64, 64, 64},    {31, 95, 191},
+                                                {122, 134, 154}, {80, 90, 106}};
+Rgb ScanBandColour(scan::BandKind kind);
 
 struct ScanCommandOptions {
   bool all = false;  // no sectors skipped after an unreadable one

@@ -12,19 +12,23 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/scan_command.h"
 #include "window_qt/fonts.h"
 
 namespace orvane::window_qt {
 namespace {
 
-const QColor kPaper(255, 255, 255);
-const QColor kPlotGround(247, 249, 252);
-const QColor kPlotFrame(128, 128, 128);
-const QColor kGrid(216, 221, 230);
-const QColor kLabel(64, 64, 64);
-const QColor kCurve(31, 95, 191);
-const QColor kTrackLine(122, 134, 154);
-const QColor kTrackNumber(80, 90, 106);
+QColor Colour(app::Rgb c) { return {c.r, c.g, c.b}; }
+
+const app::ScanMapColours& kColours = app::kScanMapColours;
+const QColor kPaper = Colour(kColours.paper);
+const QColor kPlotGround = Colour(kColours.plotGround);
+const QColor kPlotFrame = Colour(kColours.plotFrame);
+const QColor kGrid = Colour(kColours.grid);
+const QColor kLabel = Colour(kColours.label);
+const QColor kCurve = Colour(kColours.curve);
+const QColor kTrackLine = Colour(kColours.trackLine);
+const QColor kTrackNumber = Colour(kColours.trackNumber);
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -66,15 +70,7 @@ std::optional<scan::MapFigures> ScanMap::Figures() const {
   return scan::ScanMapFigures(*scan_, scan::WindowMapArea(width(), height()));
 }
 
-QColor ScanMap::BandColor(scan::BandKind kind) {
-  switch (kind) {
-    case scan::BandKind::Read: return {200, 232, 200};
-    case scan::BandKind::Skipped: return {128, 128, 128};
-    case scan::BandKind::RunOut: return {192, 192, 192};
-    case scan::BandKind::Unreadable: break;
-  }
-  return {212, 0, 0};
-}
+QColor ScanMap::BandColor(scan::BandKind kind) { return Colour(app::ScanBandColour(kind)); }
 
 void ScanMap::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/scan_command.h"
 #include "window_win32/scan_map_window.h"
 #include "window_win32/wide_text.h"
 
@@ -14,14 +15,17 @@ namespace {
 
 constexpr char kMapClass[] = "OrvaneScanMap";
 
-constexpr COLORREF kPaper = RGB(255, 255, 255);
-constexpr COLORREF kPlotGround = RGB(247, 249, 252);
-constexpr COLORREF kPlotFrame = RGB(128, 128, 128);
-constexpr COLORREF kGrid = RGB(216, 221, 230);
-constexpr COLORREF kLabel = RGB(64, 64, 64);
-constexpr COLORREF kCurve = RGB(31, 95, 191);
-constexpr COLORREF kTrackLine = RGB(122, 134, 154);
-constexpr COLORREF kTrackNumber = RGB(80, 90, 106);
+constexpr COLORREF Colour(app::Rgb c) { return RGB(c.r, c.g, c.b); }
+
+constexpr const app::ScanMapColours& kColours = app::kScanMapColours;
+constexpr COLORREF kPaper = Colour(kColours.paper);
+constexpr COLORREF kPlotGround = Colour(kColours.plotGround);
+constexpr COLORREF kPlotFrame = Colour(kColours.plotFrame);
+constexpr COLORREF kGrid = Colour(kColours.grid);
+constexpr COLORREF kLabel = Colour(kColours.label);
+constexpr COLORREF kCurve = Colour(kColours.curve);
+constexpr COLORREF kTrackLine = Colour(kColours.trackLine);
+constexpr COLORREF kTrackNumber = Colour(kColours.trackNumber);
 
 // GDI objects made for one picture and deleted with it.
 class Pen {
@@ -85,7 +89,6 @@ class Painter {
   TEXTMETRICW metrics_{};
 };
 
-COLORREF ToColorref(app::Rgb c) { return RGB(c.r, c.g, c.b); }
 
 }  // namespace
 
@@ -108,15 +111,7 @@ std::optional<scan::MapFigures> ScanMap::Figures() const {
   return scan::ScanMapFigures(*scan_, scan::WindowMapArea(client.right / Scale(), client.bottom / Scale()));
 }
 
-app::Rgb ScanMap::BandColor(scan::BandKind kind) {
-  switch (kind) {
-    case scan::BandKind::Read: return {200, 232, 200};
-    case scan::BandKind::Skipped: return {128, 128, 128};
-    case scan::BandKind::RunOut: return {192, 192, 192};
-    case scan::BandKind::Unreadable: break;
-  }
-  return {212, 0, 0};
-}
+app::Rgb ScanMap::BandColor(scan::BandKind kind) { return app::ScanBandColour(kind); }
 
 std::intptr_t ScanMap::HandleMessage(unsigned message, std::uintptr_t, std::intptr_t) {
   if (message != WM_SIZE) return -1;
@@ -161,7 +156,7 @@ void ScanMap::Draw(void* dcHandle, int width, int height) const {
     for (const scan::MapBand& b : f.bands) {
       const int bandLeft = p.P(b.left);
       p.Fill(bandLeft, bandTop, std::max(bandLeft + 1, p.P(b.left + b.width)), bandBottom,
-             ToColorref(BandColor(b.kind)));
+             Colour(BandColor(b.kind)));
     }
 
     const Pen dashed(CreatePen(PS_DASH, 1, kTrackLine));
