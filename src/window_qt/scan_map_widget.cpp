@@ -21,14 +21,6 @@ namespace {
 QColor Colour(app::Rgb c) { return {c.r, c.g, c.b}; }
 
 const app::ScanMapColours& kColours = app::kScanMapColours;
-const QColor kPaper = Colour(kColours.paper);
-const QColor kPlotGround = Colour(kColours.plotGround);
-const QColor kPlotFrame = Colour(kColours.plotFrame);
-const QColor kGrid = Colour(kColours.grid);
-const QColor kLabel = Colour(kColours.label);
-const QColor kCurve = Colour(kColours.curve);
-const QColor kTrackLine = Colour(kColours.trackLine);
-const QColor kTrackNumber = Colour(kColours.trackNumber);
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -74,10 +66,10 @@ QColor ScanMap::BandColor(scan::BandKind kind) { return Colour(app::ScanBandColo
 
 void ScanMap::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), kPaper);
+  painter.fillRect(rect(), Colour(kColours.paper));
   const scan::MapArea area = scan::WindowMapArea(width(), height());
   const QRectF plot(QPointF(area.plotLeft, area.plotTop), QPointF(area.plotRight, area.plotBottom));
-  painter.fillRect(plot, kPlotGround);
+  painter.fillRect(plot, Colour(kColours.plotGround));
 
   const std::optional<scan::MapFigures> figures = Figures();
   const QFontMetrics metrics(font());
@@ -89,38 +81,38 @@ void ScanMap::paintEvent(QPaintEvent*) {
     // The grid and the ticks' labels: speeds right-aligned left of the
     // plot, LBAs centred below the band and kept inside the map.
     for (const scan::MapTick& t : f.speedTicks) {
-      painter.setPen(kGrid);
+      painter.setPen(Colour(kColours.grid));
       painter.drawLine(QLineF(area.plotLeft, t.at, area.plotRight, t.at));
       const QString label = FromUtf8(t.label);
-      painter.setPen(kLabel);
+      painter.setPen(Colour(kColours.label));
       painter.drawText(QPointF(area.plotLeft - 4 - metrics.horizontalAdvance(label), t.at + textMiddle), label);
     }
     const QString zero = QStringLiteral("0x");
     painter.drawText(QPointF(area.plotLeft - 4 - metrics.horizontalAdvance(zero), area.plotBottom + textMiddle), zero);
     for (const scan::MapTick& t : f.lbaTicks) {
-      painter.setPen(kGrid);
+      painter.setPen(Colour(kColours.grid));
       painter.drawLine(QLineF(t.at, area.plotTop, t.at, area.plotBottom));
       const QString label = FromUtf8(t.label);
       const double labelWidth = metrics.horizontalAdvance(label);
       const double x = std::clamp(t.at - labelWidth / 2, 0.0, std::max(0.0, width() - labelWidth));
-      painter.setPen(kLabel);
+      painter.setPen(Colour(kColours.label));
       painter.drawText(QPointF(x, area.bandBottom + 2 + metrics.ascent()), label);
     }
 
     for (const scan::MapBand& b : f.bands)
       painter.fillRect(QRectF(b.left, area.bandTop, b.width, area.bandBottom - area.bandTop), BandColor(b.kind));
 
-    QPen dashed(kTrackLine);
+    QPen dashed(Colour(kColours.trackLine));
     dashed.setStyle(Qt::DashLine);
     for (const scan::MapTrackStart& t : f.trackStarts) {
       painter.setPen(dashed);
       painter.drawLine(QLineF(t.x, area.plotTop, t.x, area.bandBottom));
-      painter.setPen(kTrackNumber);
+      painter.setPen(Colour(kColours.trackNumber));
       painter.drawText(QPointF(t.x + 3, area.plotTop + metrics.ascent() + 1), QString::number(t.number));
     }
 
     painter.setRenderHint(QPainter::Antialiasing, true);
-    QPen curve(kCurve, 2);
+    QPen curve(Colour(kColours.curve), 2);
     curve.setJoinStyle(Qt::RoundJoin);
     curve.setCapStyle(Qt::RoundCap);
     painter.setPen(curve);
@@ -135,7 +127,7 @@ void ScanMap::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing, false);
   }
 
-  painter.setPen(kPlotFrame);
+  painter.setPen(Colour(kColours.plotFrame));
   painter.setBrush(Qt::NoBrush);
   painter.drawRect(plot.adjusted(0, 0, -1, -1));
 }

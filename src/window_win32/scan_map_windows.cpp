@@ -18,14 +18,6 @@ constexpr char kMapClass[] = "OrvaneScanMap";
 constexpr COLORREF Colour(app::Rgb c) { return RGB(c.r, c.g, c.b); }
 
 constexpr const app::ScanMapColours& kColours = app::kScanMapColours;
-constexpr COLORREF kPaper = Colour(kColours.paper);
-constexpr COLORREF kPlotGround = Colour(kColours.plotGround);
-constexpr COLORREF kPlotFrame = Colour(kColours.plotFrame);
-constexpr COLORREF kGrid = Colour(kColours.grid);
-constexpr COLORREF kLabel = Colour(kColours.label);
-constexpr COLORREF kCurve = Colour(kColours.curve);
-constexpr COLORREF kTrackLine = Colour(kColours.trackLine);
-constexpr COLORREF kTrackNumber = Colour(kColours.trackNumber);
 
 // GDI objects made for one picture and deleted with it.
 class Pen {
@@ -124,25 +116,25 @@ void ScanMap::Draw(void* dcHandle, int width, int height) const {
   const HDC dc = static_cast<HDC>(dcHandle);
   const HGDIOBJ oldFont = SelectObject(dc, static_cast<HFONT>(font_));
   const Painter p(dc, Scale());
-  p.Fill(0, 0, width, height, kPaper);
+  p.Fill(0, 0, width, height, Colour(kColours.paper));
 
   const scan::MapArea area = scan::WindowMapArea(width / Scale(), height / Scale());
   const int left = p.P(area.plotLeft), right = p.P(area.plotRight);
   const int top = p.P(area.plotTop), bottom = p.P(area.plotBottom);
   const int bandTop = p.P(area.bandTop), bandBottom = p.P(area.bandBottom);
-  p.Fill(left, top, right, bottom, kPlotGround);
+  p.Fill(left, top, right, bottom, Colour(kColours.plotGround));
 
   if (scan_) {
     const scan::MapFigures f = scan::ScanMapFigures(*scan_, area);
-    const Pen grid(CreatePen(PS_SOLID, 1, kGrid));
+    const Pen grid(CreatePen(PS_SOLID, 1, Colour(kColours.grid)));
     const int gap = p.P(4);
     // The speeds right-aligned left of the plot, each on its grid line.
     for (const scan::MapTick& t : f.speedTicks) {
       const int y = p.P(t.at);
       p.Line(grid.get(), left, y, right, y);
-      p.Text(WideFromUtf8(t.label), left - gap, y - p.TextHeight() / 2, Painter::Align::Right, kLabel);
+      p.Text(WideFromUtf8(t.label), left - gap, y - p.TextHeight() / 2, Painter::Align::Right, Colour(kColours.label));
     }
-    p.Text(L"0x", left - gap, bottom - p.TextHeight() / 2, Painter::Align::Right, kLabel);
+    p.Text(L"0x", left - gap, bottom - p.TextHeight() / 2, Painter::Align::Right, Colour(kColours.label));
     // The LBAs centred below the band, kept inside the map.
     for (const scan::MapTick& t : f.lbaTicks) {
       const int x = p.P(t.at);
@@ -150,7 +142,7 @@ void ScanMap::Draw(void* dcHandle, int width, int height) const {
       const std::wstring label = WideFromUtf8(t.label);
       const int labelWidth = p.Width(label);
       const int at = std::clamp(x - labelWidth / 2, 0, std::max(0, width - labelWidth));
-      p.Text(label, at, bandBottom + p.P(2), Painter::Align::Left, kLabel);
+      p.Text(label, at, bandBottom + p.P(2), Painter::Align::Left, Colour(kColours.label));
     }
 
     for (const scan::MapBand& b : f.bands) {
@@ -159,18 +151,18 @@ void ScanMap::Draw(void* dcHandle, int width, int height) const {
              Colour(BandColor(b.kind)));
     }
 
-    const Pen dashed(CreatePen(PS_DASH, 1, kTrackLine));
+    const Pen dashed(CreatePen(PS_DASH, 1, Colour(kColours.trackLine)));
     for (const scan::MapTrackStart& t : f.trackStarts) {
       const int x = p.P(t.x);
       p.Line(dashed.get(), x, top, x, bandBottom);
-      p.Text(std::to_wstring(t.number), x + p.P(3), top + p.P(1), Painter::Align::Left, kTrackNumber);
+      p.Text(std::to_wstring(t.number), x + p.P(3), top + p.P(1), Painter::Align::Left, Colour(kColours.trackNumber));
     }
 
-    LOGBRUSH ink{BS_SOLID, kCurve, 0};
+    LOGBRUSH ink{BS_SOLID, Colour(kColours.curve), 0};
     const Pen curve(ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND,
                                  static_cast<DWORD>(std::max(1, p.P(2))), &ink, 0, nullptr));
     const HGDIOBJ oldPen = SelectObject(dc, curve.get());
-    const HBRUSH dotBrush = CreateSolidBrush(kCurve);
+    const HBRUSH dotBrush = CreateSolidBrush(Colour(kColours.curve));
     const HGDIOBJ oldBrush = SelectObject(dc, dotBrush);
     for (const auto& piece : f.curves) {
       std::vector<POINT> points;
@@ -189,7 +181,7 @@ void ScanMap::Draw(void* dcHandle, int width, int height) const {
     SelectObject(dc, oldPen);
   }
 
-  const Pen frame(CreatePen(PS_SOLID, 1, kPlotFrame));
+  const Pen frame(CreatePen(PS_SOLID, 1, Colour(kColours.plotFrame)));
   const HGDIOBJ oldPen = SelectObject(dc, frame.get());
   const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   Rectangle(dc, left, top, right, bottom);
