@@ -169,6 +169,8 @@ class Scanner {
       return std::chrono::duration_cast<Nanos>(std::chrono::steady_clock::now().time_since_epoch());
     };
     r_.span = Span(plan_);
+    r_.profile = options.profile;
+    r_.oneTimesKbps = OneTimesKbps(options.profile);
     r_.oneDataTrack = plan_.size() == 1 && !plan_[0].audio && plan_[0].first == 0 && layout.sessions.size() == 1;
     looked_.assign(plan_.size(), false);
     most_ = std::clamp<std::uint32_t>(source.MaxSectors(), 1, kBlockSectors);
@@ -571,30 +573,9 @@ ScanOutcome ScanDisc(scsi::Wnaspi32& aspi, int hostAdapter, int targetId, const 
     profile = disc::DecodeCurrentProfile(configuration.DataBuffer().first(disc::kGetConfigurationLength));
 
   ManagerSectorSource source(aspi, hostAdapter, targetId, transfer);
-  ScanOptions withSpeed = options;
-  const double oneTimes = OneTimesKbps(profile);
-  if (options.progress) {
-    withSpeed.progress = [&](const Progress& p) {
-      Progress q = p;
-      q.oneTimesKbps = oneTimes;
-      options.progress(q);
-    };
-  }
-  if (options.soFar) {
-    withSpeed.soFar = [&](const Progress& p, const std::function<ScanResult()>& soFar) {
-      Progress q = p;
-      q.oneTimesKbps = oneTimes;
-      options.soFar(q, [&] {
-        ScanResult r = soFar();
-        r.profile = profile;
-        r.oneTimesKbps = oneTimes;
-        return r;
-      });
-    };
-  }
-  out.result = ScanSectors(source, *layout, withSpeed);
-  out.result->profile = profile;
-  out.result->oneTimesKbps = oneTimes;
+  ScanOptions ofTheDisc = options;
+  ofTheDisc.profile = profile;
+  out.result = ScanSectors(source, *layout, ofTheDisc);
   return out;
 }
 

@@ -222,6 +222,9 @@ struct Progress {
 
 struct ScanOptions {
   bool all = false;  // --scan=all: no sectors skipped
+  // The disc's current profile (0: the drive named none): the result's, and
+  // the 1x its speeds are told in, from the first progress on.
+  unsigned profile = 0;
   // The drive returns C2 error pointers (disc::ReturnsC2Pointers): audio
   // sectors are read with them.
   bool c2Pointers = false;
