@@ -182,6 +182,30 @@ TEST(ScanCommand, DestroyedMidScanStopsAndWaits) {
   EXPECT_LT(reads, 4661u / 32);
 }
 
+// A drive that another program takes once INFO is done, and holds: every
+// read answers busy, for ever. The scan asks again after its pauses, then
+// ends where it stands, and the window says why; nothing is called
+// unreadable.
+TEST(ScanCommand, ADriveHeldByAnotherProgramEndsTheScanAndSaysSo) {
+  scsi::BusDescription bus = Bus(ORVANE_SCAN_BUS);
+  bus.adapters[0].devices[0].commands[{0x28}] = scsi::Reply{scsi::Reply::Kind::Busy, {}};
+  scsi::SimulatedManager sim(std::move(bus));
+  const FirstDrive drive = First(sim);
+  ScanCommandOptions options;
+  std::atomic<int> pauses{0};
+  options.pause = [&](std::chrono::milliseconds) { ++pauses; };
+  ScanCommand command(sim, sim, drive.record, drive.entry, nullptr, options);
+  command.Start();
+  ASSERT_TRUE(Ends(command));
+  const ScanView view = command.View();
+  ASSERT_TRUE(view.result);
+  EXPECT_EQ(view.result->stoppedAt, 0u);
+  EXPECT_TRUE(view.result->unreadable.empty());
+  EXPECT_EQ(view.status, "Stopped at LBA 0 (drive busy)");
+  EXPECT_EQ(view.summary.back(), "Stopped at - 0 (drive busy)");
+  EXPECT_EQ(pauses.load(), 2);
+}
+
 // No disc: nothing to scan, and why, in the status line and the summary.
 TEST(ScanCommand, NoDiscNoScan) {
   const std::string bus = R"({"adapters": [{"devices": [{"target": 1,
