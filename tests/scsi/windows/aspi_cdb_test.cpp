@@ -41,9 +41,12 @@ std::string WinePath(std::string path) {
 }
 
 // The test library on that bus. It reads ORVANE_SIM_BUS at its first call,
-// so the bus is in place before the library is loaded.
+// so the bus is in place before the library is loaded. Each test its own
+// file: ctest runs them at the same time, and one writing the file while
+// the other's library reads it gave that one half a bus.
 std::unique_ptr<AspiLibrary> LibraryOnTheBus() {
-  const fs::path file = fs::temp_directory_path() / "orvane-aspi-cdb-bus.json";
+  const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const fs::path file = fs::temp_directory_path() / ("orvane-aspi-cdb-" + test + ".json");
   std::ofstream(file) << kBus;
   if (_putenv_s("ORVANE_SIM_BUS", file.string().c_str()) != 0) return nullptr;
   return AspiLibrary::Load(WinePath(ORVANE_TEST_ASPI_DLL));
