@@ -13,6 +13,9 @@
 #   scsi   a SCSI CD-ROM on an lsi53c895a host adapter (sym53c8xx)
 # Each writes its results to BUILD_DIR/bench-results/inspect-KIND.txt;
 # inspect_table.py turns them into the table.
+#
+# ORVANE_BENCH_KINDS="atapi" boots only the guests named; ORVANE_BENCH_PEERS=0
+# leaves the peers out (Orvane's rows, the floors and the plain program only).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ $# -gt 2 ]; then
@@ -35,14 +38,18 @@ fail() {
 
 # shellcheck source=SCRIPTDIR/../tests/e2e/guest.sh
 source "$e2e/guest.sh"
+kinds="${ORVANE_BENCH_KINDS:-atapi scsi}"
+peers="${ORVANE_BENCH_PEERS:-1}"
 guest_prerequisites
-for peer in wodim cdrskin cd-info; do
-  command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install wodim cdrskin libcdio-utils)"
-done
+if [ "$peers" = 1 ]; then
+  for peer in wodim cdrskin cd-info; do
+    command -v "$peer" >/dev/null || fail "$peer is missing (apt-get install wodim cdrskin libcdio-utils)"
+  done
+fi
 report="$build/src/report/orvane-report"
 floor="$build/bench/inspect-floor"
 timer="$build/bench/guest-time"
-for f in "$report" "$floor" "$timer" "$build/bench/cxx-floor"; do
+for f in "$report" "$floor" "$timer" "$build/bench/cxx-floor" "$build/bench/plain-inspect"; do
   [ -x "$f" ] || fail "$f is missing: build $build first"
 done
 
@@ -63,6 +70,7 @@ cp "$timer" "$tree/guest-time"
 guest_add_program "$report" "$tree" orvane-report
 guest_add_program "$floor" "$tree" inspect-floor
 guest_add_program "$build/bench/cxx-floor" "$tree" cxx-floor
+guest_add_program "$build/bench/plain-inspect" "$tree" plain-inspect
 # Other builds of the report tool to compare with it, each a row of its own:
 # ORVANE_BENCH_VARIANTS="NAME=PATH ..." (names of letters, digits and "-").
 for variant in ${ORVANE_BENCH_VARIANTS:-}; do
@@ -75,13 +83,15 @@ done
 if command -v strace >/dev/null; then
   guest_add_program "$(command -v strace)" "$tree" usr/bin/strace
 fi
-for peer in wodim cdrskin cd-info; do
-  guest_add_program "$(command -v "$peer")" "$tree" "usr/bin/$peer"
-done
+if [ "$peers" = 1 ]; then
+  for peer in wodim cdrskin cd-info; do
+    guest_add_program "$(command -v "$peer")" "$tree" "usr/bin/$peer"
+  done
+fi
 initrd="$work/initramfs.cpio"
 (cd "$tree" && find . | LC_ALL=C sort | cpio -o -H newc --quiet) > "$initrd"
 
-for kind in atapi scsi; do
+for kind in $kinds; do
   # shellcheck disable=SC2054  # the commas belong to QEMU's options
   case "$kind" in
     atapi) drive=(-drive if=none,id=cd,media=cdrom,format=raw,readonly=on,file="$iso"
@@ -97,11 +107,13 @@ for kind in atapi scsi; do
   timeout 900 qemu-system-x86_64 \
     -machine pc,accel=tcg -m 256 -nodefaults -no-user-config -display none -no-reboot \
     -bios "$bios" -kernel "$vmlinux" -initrd "$initrd" \
-    -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off bench.rounds=$rounds" \
+    -append "console=ttyS0 quiet loglevel=3 panic=-1 mitigations=off bench.rounds=$rounds bench.peers=$peers" \
     "${drive[@]}" \
     -serial file:"$work/console-$kind.log" -serial file:"$out" ||
     fail "QEMU failed for the $kind drive (see $work/console-$kind.log)"
   grep -q '^@@@ end' "$out" || { cat "$work/console-$kind.log" >&2; fail "the $kind guest did not finish"; }
   say "$kind drive: $(python3 -c "print(f'{$EPOCHREALTIME - $start:.1f}')") s"
 done
-python3 "$here/inspect_table.py" "$results/inspect-atapi.txt" "$results/inspect-scsi.txt"
+tables=()
+for kind in $kinds; do tables+=("$results/inspect-$kind.txt"); done
+python3 "$here/inspect_table.py" "${tables[@]}"
