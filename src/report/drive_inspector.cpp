@@ -35,13 +35,17 @@ std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, c
     inspectors.emplace_back(aspi, win, scanned[at], entries[at], gauge);
   }
   std::vector<DriveReport> reports(chosen.size());
-  {
+  const auto inspect = [&](std::size_t i) {
+    reports[i] = inspectors[i].Info();
+    if (after) after(reports[i]);
+  };
+  if (inspectors.size() == 1) {
+    // One drive has nothing to wait beside: its INFO runs here, without a
+    // thread to start and join.
+    inspect(0);
+  } else {
     std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < inspectors.size(); ++i)
-      threads.emplace_back([&, i] {
-        reports[i] = inspectors[i].Info();
-        if (after) after(reports[i]);
-      });
+    for (std::size_t i = 0; i < inspectors.size(); ++i) threads.emplace_back(inspect, i);
   }
   // INFO sets the progress to 0 first; a maximum it does not set is the one
   // the INFO before it left.
