@@ -5,7 +5,9 @@
 #include <scsi/sg.h>
 #include <stdlib.h>
 
+#include <array>
 #include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <deque>
 #include <filesystem>
@@ -94,6 +96,10 @@ class FakeSystem final : public scsi::SgSystem {
   std::vector<std::string> ioPaths;  // the node each SG_IO went to
   std::vector<std::pair<std::string, int>> reserved;  // each reserved buffer asked for: node, bytes
   std::map<std::string, int> maxTransfers;  // node -> BLKSECTGET's bytes, or -errno; absent: -ENOTTY
+  // The sysfs tree whose scsi_generic folders tell which device an sg node
+  // belongs to, as the kernel answers SG_GET_SCSI_ID; none: ENOTTY.
+  fs::path sysfs;
+  std::vector<std::string> askedWhose;  // the node of each SG_GET_SCSI_ID
 
   int Open(const std::string& path, int flags) override {
     opened.push_back(path);
@@ -133,6 +139,27 @@ class FakeSystem final : public scsi::SgSystem {
     if (it->second < 0) return it->second;
     bytes = it->second;
     return 0;
+  }
+  int DeviceOf(int fd, std::array<long, 4>& hctl) override {
+    std::string path;
+    {
+      std::lock_guard lock(fdMutex_);
+      path = fdPaths.at(fd);
+    }
+    askedWhose.push_back(path);
+    if (sysfs.empty()) return -ENOTTY;
+    const std::string node = fs::path(path).filename().string();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(sysfs / "class" / "scsi_device", ec)) {
+      if (!fs::exists(entry.path() / "device" / "scsi_generic" / node)) continue;
+      long parts[4] = {};
+      if (std::sscanf(entry.path().filename().c_str(), "%ld:%ld:%ld:%ld", &parts[0], &parts[1], &parts[2],
+                      &parts[3]) != 4)
+        continue;
+      hctl = {parts[0], parts[1], parts[2], parts[3]};
+      return 0;
+    }
+    return -ENODEV;  // a node whose device has gone
   }
   std::string GroupOf(const std::string& path) override {
     auto it = groups.find(path);

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -103,25 +102,27 @@ std::optional<std::array<long, 4>> ParseHctl(std::string_view name) {
   return parts;
 }
 
-// The names in a directory, sorted; none when it cannot be read.
-std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
+// Calls visit with each name in a directory (not "." and ".."), in the
+// order the kernel lists them; none when it cannot be read.
+template <typename Visit>
+void ForEachEntry(const std::string& dir, Visit visit) {
   DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) return names;
+  if (d == nullptr) return;
   while (const dirent* entry = ::readdir(d)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != "..") visit(name);
   }
   ::closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
-// The first entry of dir whose name starts with prefix ("sg", "sr").
+// The first name in dir, in byte order, that starts with prefix ("sg",
+// "sr"): a device has one such node.
 std::optional<std::string> NodeName(const std::string& dir, std::string_view prefix) {
-  for (const std::string& name : Entries(dir))
-    if (name.starts_with(prefix)) return name;
-  return std::nullopt;
+  std::optional<std::string> first;
+  ForEachEntry(dir, [&](std::string_view name) {
+    if (name.starts_with(prefix) && (!first || name < *first)) first = std::string(name);
+  });
+  return first;
 }
 
 // READ(10) and READ(12): the medium's own sectors, whose every byte a GOOD
@@ -166,6 +167,11 @@ SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, st
 }
 
 void SgManager::ReadAdapters() {
+  {
+    // A device found by this scan is looked up anew by its next command.
+    std::lock_guard known(knownMutex_);
+    knownNodes_.clear();
+  }
   std::unique_lock lock(table_);
   adaptersRead_ = true;
   adapters_.clear();
@@ -174,21 +180,17 @@ void SgManager::ReadAdapters() {
   // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
   sysfsPresent_ = IsDirectory(hostClass);
 
-  // The channels each host has devices on.
-  std::map<int, std::set<int>> channels;
-  for (const std::string& name : Entries(sysfs_ + "/class/scsi_device")) {
+  // Every device, in H:C:T:L order.
+  ForEachEntry(sysfs_ + "/class/scsi_device", [this](std::string_view name) {
     const auto hctl = ParseHctl(name);
-    if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) {
-      channels[static_cast<int>((*hctl)[0])].insert(static_cast<int>((*hctl)[1]));
-      devices_.insert(*hctl);
-    }
-  }
+    if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) devices_.insert(*hctl);
+  });
 
   std::vector<int> hosts;
-  for (const std::string& name : Entries(hostClass)) {
+  ForEachEntry(hostClass, [&hosts](std::string_view name) {
     if (const auto n = HostNumber(name)) hosts.push_back(*n);
-  }
-  std::sort(hosts.begin(), hosts.end());  // "host10" sorts before "host2" as text
+  });
+  std::sort(hosts.begin(), hosts.end());  // by number: as names, "host10" would come before "host2"
 
   for (int host : hosts) {
     const std::string hostName = "host" + std::to_string(host);
@@ -201,15 +203,17 @@ void SgManager::ReadAdapters() {
       const auto id = ParseNumber(*line);
       if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
     }
-    const auto it = channels.find(host);
-    if (it == channels.end()) {
+    // One adapter for each channel the host has devices on, in ascending
+    // order as the devices come; channel 0 for a host with none.
+    const std::size_t first = adapters_.size();
+    for (auto it = devices_.lower_bound({host, 0, 0, 0}); it != devices_.end() && (*it)[0] == host; ++it) {
+      if (adapters_.size() > first && adapters_.back().channel == (*it)[1]) continue;
+      adapter.channel = static_cast<int>((*it)[1]);
+      adapters_.push_back(adapter);
+    }
+    if (adapters_.size() == first) {
       adapter.channel = 0;
       adapters_.push_back(adapter);
-    } else {
-      for (int channel : it->second) {
-        adapter.channel = channel;
-        adapters_.push_back(adapter);
-      }
     }
   }
 }
@@ -329,7 +333,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   std::optional<HeldNodes::Node> node = holdNode ? SendOnHeldNode(device, b, data, answer) : std::nullopt;
   if (!node) {
     HeldNodes::Node opened;
-    if (const std::uint8_t status = OpenNode(a, b, opened); status != SS_COMP) return status;
+    if (const std::uint8_t status = OpenNode(device, a, b, opened); status != SS_COMP) return status;
     node = opened;
     answer.result = SendSgIo(*node, b, data, answer.sense, answer.hdr);
   }
@@ -357,19 +361,49 @@ std::optional<HeldNodes::Node> SgManager::SendOnHeldNode(const HeldNodes::Key& d
   return node;
 }
 
-std::uint8_t SgManager::OpenNode(const Address& a, SRB_ExecSCSICmd& b, HeldNodes::Node& node) {
+int SgManager::OpenKnownNode(const HeldNodes::Key& device) {
+  std::string path;
+  {
+    std::lock_guard lock(knownMutex_);
+    const auto it = std::find_if(knownNodes_.begin(), knownNodes_.end(),
+                                 [&](const auto& known) { return known.first == device; });
+    if (it == knownNodes_.end()) return -1;
+    path = it->second;
+  }
+  // The node's number passes to the next device the kernel finds once its
+  // own has gone: the node says whose it is.
+  const int fd = system_->Open(path, O_RDWR | O_NONBLOCK);
+  std::array<long, 4> owner{};
+  if (fd >= 0 && system_->DeviceOf(fd, owner) == 0 && owner == device) return fd;
+  if (fd >= 0) system_->Close(fd);
+  std::lock_guard lock(knownMutex_);
+  std::erase_if(knownNodes_, [&](const auto& known) { return known.first == device; });
+  return -1;
+}
+
+std::uint8_t SgManager::OpenNode(const HeldNodes::Key& device, const Address& a, SRB_ExecSCSICmd& b,
+                                 HeldNodes::Node& node) {
+  if (const int fd = OpenKnownNode(device); fd >= 0) {
+    node = HeldNodes::Node{fd, kSgDefaultReserve};
+    return SS_COMP;
+  }
   const std::string entry = DeviceEntry(a);
   // Gone since the scan (unplugged, or its driver unbound).
   if (!Exists(entry)) return SS_NO_DEVICE;
   const std::string deviceDir = entry + "/device";
   const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
   bool generic = false;
-  const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic);
+  std::string path;
+  const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic, path);
   if (fd < 0 && NodeIsGone(fd)) return SS_NO_DEVICE;
   if (fd < 0) {
     // Held by another program, or refused for now: asked again, it may open.
     b.SRB_HaStat = HASTAT_TIMEOUT;
     return SS_ERR;
+  }
+  if (generic) {
+    std::lock_guard lock(knownMutex_);
+    knownNodes_.emplace_back(device, std::move(path));
   }
   // A block node carries any length the queue takes; it has no reserve.
   node = HeldNodes::Node{fd, generic ? kSgDefaultReserve : UINT32_MAX};
@@ -445,7 +479,7 @@ int SgManager::SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::sp
   }
 }
 
-int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic) {
+int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic, std::string& opened) {
   constexpr int kFlags = O_RDWR | O_NONBLOCK;
   std::string deniedNode;
   int err = -ENODEV;
@@ -453,7 +487,10 @@ int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generi
     const std::string node = dev_ + '/' + *sg;
     const int fd = system_->Open(node, kFlags);
     generic = fd >= 0;
-    if (fd >= 0) return fd;
+    if (fd >= 0) {
+      opened = node;
+      return fd;
+    }
     // Another program holds the node for itself (O_EXCL, as a burning
     // program opens it): the drive is busy. Its block node is not a way
     // round that: opening it makes the kernel test the medium under that

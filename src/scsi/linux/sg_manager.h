@@ -29,6 +29,12 @@
 // DID_SOFT_ERROR, ...) end the command with SS_ERR or SS_ABORTED and a host
 // adapter status that says why: the drive is there, asked again it answers.
 //
+// The device's sg node is looked up in sysfs by its first command, and by
+// the first after a scan; later commands open that node straight away and
+// ask it which device it belongs to (SG_GET_SCSI_ID). A node that does not
+// open, or that another device has since, is forgotten and the device
+// looked up anew, as for its first command.
+//
 // A device's node is kept open for a moment after a read of the medium
 // (READ(10), READ(12)), for the next read of the same device (held_nodes.h):
 // a read scan opens it once. A held node whose device has gone is put aside
@@ -159,7 +165,7 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // Opens the device's node into node: SS_COMP, or SS_NO_DEVICE for a device
   // that is gone, SS_ERR (and why, in SRB_HaStat) for one that is held or
   // refused for now.
-  std::uint8_t OpenNode(const Address& a, SRB_ExecSCSICmd& b, HeldNodes::Node& node);
+  std::uint8_t OpenNode(const HeldNodes::Key& device, const Address& a, SRB_ExecSCSICmd& b, HeldNodes::Node& node);
   // The block's status from the answer: the call's failure, the host's, or
   // the drive's own (what it says it did not send cleared to 0).
   static std::uint8_t Outcome(SRB_ExecSCSICmd& b, const SgAnswer& answer, std::span<std::uint8_t> data);
@@ -171,8 +177,11 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   int SendSgIo(HeldNodes::Node& node, const SRB_ExecSCSICmd& b, std::span<std::uint8_t> data, SenseBuffer& sense,
                sg_io_hdr_t& hdr);
   // The device's sg node opened, else its block node: a descriptor
-  // (generic: the sg node's), or -errno.
-  int OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic);
+  // (generic: the sg node's, whose path goes to node), or -errno.
+  int OpenDevice(const std::string& deviceDir, bool cdrom, bool& generic, std::string& node);
+  // The sg node an earlier command of the device opened, opened again and
+  // still the device's: a descriptor, or -1 (the node forgotten).
+  int OpenKnownNode(const HeldNodes::Key& device);
   void NotePermissionProblem(const std::string& node);
 
   std::unique_ptr<SgSystem> system_;
@@ -187,6 +196,9 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // The H:C:T:L of every device, read with the adapter table: a scan asks
   // for the type at every target of every adapter, and most hold nothing.
   std::set<std::array<long, 4>> devices_;
+  // Each device's sg node as its last lookup found it; emptied by a scan.
+  std::mutex knownMutex_;  // guards knownNodes_
+  std::vector<std::pair<HeldNodes::Key, std::string>> knownNodes_;
   mutable std::mutex hintsMutex_;  // guards the two that follow
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;

@@ -29,6 +29,13 @@ int LinuxSgSystem::ReserveBuffer(int fd, int bytes) {
 // sectors of 512 bytes).
 int LinuxSgSystem::MaxTransferBytes(int fd, int& bytes) { return ::ioctl(fd, BLKSECTGET, &bytes) == 0 ? 0 : -errno; }
 
+int LinuxSgSystem::DeviceOf(int fd, std::array<long, 4>& hctl) {
+  sg_scsi_id id{};
+  if (::ioctl(fd, SG_GET_SCSI_ID, &id) != 0) return -errno;
+  hctl = {id.host_no, id.channel, id.scsi_id, id.lun};
+  return 0;
+}
+
 std::string LinuxSgSystem::GroupOf(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return {};

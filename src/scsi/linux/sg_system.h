@@ -4,6 +4,7 @@
 
 #include <scsi/sg.h>
 
+#include <array>
 #include <string>
 
 namespace orvane::scsi {
@@ -25,6 +26,9 @@ class SgSystem {
   // ioctl(fd, BLKSECTGET, &bytes) on an sg node: the most one command may
   // move through the device's queue, in bytes; 0, or -errno.
   virtual int MaxTransferBytes(int fd, int& bytes) = 0;
+  // ioctl(fd, SG_GET_SCSI_ID) on an sg node: the H:C:T:L of the device the
+  // node belongs to, into hctl; 0, or -errno.
+  virtual int DeviceOf(int fd, std::array<long, 4>& hctl) = 0;
   // The name of the group that owns the node, or "" when it is not known.
   virtual std::string GroupOf(const std::string& path) = 0;
 };
@@ -37,6 +41,7 @@ class LinuxSgSystem final : public SgSystem {
   void Close(int fd) override;
   int ReserveBuffer(int fd, int bytes) override;
   int MaxTransferBytes(int fd, int& bytes) override;
+  int DeviceOf(int fd, std::array<long, 4>& hctl) override;
   std::string GroupOf(const std::string& path) override;
 };
 

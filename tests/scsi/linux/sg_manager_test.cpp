@@ -63,6 +63,7 @@ class SgManagerBus : public ::testing::Test {
   // Nodes closed after every command unless a hold is given.
   std::unique_ptr<SgManager> Make(std::chrono::milliseconds holdOpen = std::chrono::milliseconds(0)) {
     auto sys = std::make_unique<FakeSystem>();
+    sys->sysfs = sysfs.Root();
     system = sys.get();
     return std::make_unique<SgManager>(std::move(sys), sysfs.Root(), "/dev", holdOpen);
   }
@@ -512,6 +513,48 @@ TEST_F(SgManagerExec, RefusesWhatItCannotCarry) {
   EXPECT_TRUE(system->opened.empty());
 }
 
+// A device's later commands open the node its first found in sysfs, once
+// the node says it is still the device's.
+TEST_F(SgManagerExec, LaterCommandsOpenTheDevicesNodeOnceItSaysWhoseItIs) {
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_TRUE(system->askedWhose.empty());  // found through sysfs
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_THAT(system->askedWhose, ElementsAre("/dev/sg1"));
+  EXPECT_THAT(system->ioPaths, ElementsAre("/dev/sg1", "/dev/sg1"));
+
+  // Unplugged and plugged back without a scan: the drive's old node went to
+  // the disk that came meanwhile, the drive has another. The old node is
+  // opened, says it is the disk's, and the drive is looked up anew.
+  sysfs.RemoveDevice("0:0:2:0");
+  sysfs.RemoveDevice("0:0:3:0");
+  sysfs.AddDevice("0:0:3:0", 0, "sg1");
+  sysfs.AddDevice("0:0:2:0", 5, "sg4", "sr0");
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_EQ(system->ioPaths.back(), "/dev/sg4");
+  EXPECT_THAT(system->opened, ElementsAre("/dev/sg1", "/dev/sg1", "/dev/sg1", "/dev/sg4"));
+  EXPECT_EQ(system->openFds, 0);
+
+  // A node that cannot say whose it is, and one that does not open, are
+  // forgotten too: the command goes where sysfs says.
+  system->sysfs.clear();
+  EXPECT_TRUE(Run().Succeeded());
+  system->openErrors["/dev/sg4"] = -EBUSY;
+  sysfs.RemoveDevice("0:0:2:0");
+  sysfs.AddDevice("0:0:2:0", 5, "sg5", "sr0");
+  system->sysfs = sysfs.Root();
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_THAT(std::vector(system->ioPaths.end() - 3, system->ioPaths.end()),
+              ElementsAre("/dev/sg4", "/dev/sg5", "/dev/sg5"));
+  EXPECT_EQ(system->openFds, 0);
+
+  // A scan forgets every node: the next command looks its device up.
+  const std::size_t asked = system->askedWhose.size();
+  manager->GetASPI32SupportInfo();
+  EXPECT_TRUE(Run().Succeeded());
+  EXPECT_EQ(system->askedWhose.size(), asked);
+}
+
 // Nodes held open between reads: a scan's thousands of READ(10)s open the
 // node once, and a device that leaves meanwhile is still seen to be gone.
 class SgManagerHeld : public SgManagerExec {
@@ -604,8 +647,9 @@ TEST_F(SgManagerHeld, NodeOfADeviceThatLeftIsPutAside) {
     std::uint8_t status;
     std::vector<std::string> opened;
   };
+  // Unplugged, its node goes too and does not open.
   const std::vector<Case> cases = {
-      {"unplugged", false, SS_NO_DEVICE, {"/dev/sg1"}},
+      {"unplugged", false, SS_NO_DEVICE, {"/dev/sg1", "/dev/sg1"}},
       {"plugged back at the same address", true, SS_COMP, {"/dev/sg1", "/dev/sg1"}},
   };
   for (const Case& c : cases) {
@@ -613,7 +657,10 @@ TEST_F(SgManagerHeld, NodeOfADeviceThatLeftIsPutAside) {
     sysfs.AddDevice("0:0:2:0", 5, "sg1", "sr0");
     manager = Make(std::chrono::hours(1));
     EXPECT_EQ(Read(), SS_COMP);
-    if (!c.deviceStillListed) sysfs.RemoveDevice("0:0:2:0");
+    if (!c.deviceStillListed) {
+      sysfs.RemoveDevice("0:0:2:0");
+      system->openErrors["/dev/sg1"] = -ENOENT;
+    }
     system->answers.push_back(Fails(ENODEV));  // the held node's device has gone
     EXPECT_EQ(Read(), c.status);
     EXPECT_EQ(system->opened, c.opened);
