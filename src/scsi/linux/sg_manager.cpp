@@ -9,6 +9,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -41,25 +43,39 @@ constexpr unsigned kDriverSense = 0x08;
 // sysfs is read with the plain system calls: the files are a line each, the
 // folders a few names, and the program's start-up stays small.
 
-// The first line of a small sysfs file, without its newline.
+// A path of parts, made in one place: the manager builds one or two for
+// every command, and the parts' concatenations each written out would be
+// that much more code run once.
+[[gnu::noinline]] std::string Path(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (const std::string_view part : parts) size += part.size();
+  std::string path;
+  path.reserve(size);
+  for (const std::string_view part : parts) path.append(part);
+  return path;
+}
+
+// The first line of a small sysfs file, without its newline. An attribute
+// file holds at most a page.
 std::optional<std::string> ReadLine(const std::string& file) {
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::array<char, 4096> buffer;
-  std::string text;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+  std::size_t size = 0;
+  while (size < buffer.size()) {
+    const ssize_t n = ::read(fd, buffer.data() + size, buffer.size() - size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    text.append(buffer.data(), static_cast<std::size_t>(n));
-    if (text.find('\n') != std::string::npos) break;
+    size += static_cast<std::size_t>(n);
+    if (std::memchr(buffer.data() + size - static_cast<std::size_t>(n), '\n', static_cast<std::size_t>(n))) break;
   }
   ::close(fd);
-  return text.substr(0, text.find('\n'));
+  const std::string_view text(buffer.data(), size);
+  return std::string(text.substr(0, text.find('\n')));
 }
 
 bool Exists(const std::string& path) {
@@ -176,12 +192,12 @@ void SgManager::ReadAdapters() {
   adaptersRead_ = true;
   adapters_.clear();
   devices_.clear();
-  const std::string hostClass = sysfs_ + "/class/scsi_host/";
+  const std::string hostClass = Path({sysfs_, "/class/scsi_host/"});
   // Without the kernel's SCSI layer there is no scsi_host class: no manager to talk to.
   sysfsPresent_ = IsDirectory(hostClass);
 
   // Every device, in H:C:T:L order.
-  ForEachEntry(sysfs_ + "/class/scsi_device", [this](std::string_view name) {
+  ForEachEntry(Path({sysfs_, "/class/scsi_device"}), [this](std::string_view name) {
     const auto hctl = ParseHctl(name);
     if (hctl && (*hctl)[0] <= 0xFFFFFF && (*hctl)[1] <= 0xFFFF) devices_.insert(*hctl);
   });
@@ -193,13 +209,13 @@ void SgManager::ReadAdapters() {
   std::sort(hosts.begin(), hosts.end());  // by number: as names, "host10" would come before "host2"
 
   for (int host : hosts) {
-    const std::string hostName = "host" + std::to_string(host);
+    const std::string hostName = Path({"host", std::to_string(host)});
     Adapter adapter;
     adapter.host = host;
-    adapter.procName = ReadLine(hostClass + hostName + "/proc_name").value_or("");
+    adapter.procName = ReadLine(Path({hostClass, hostName, "/proc_name"})).value_or("");
     // Only parallel SCSI hosts tell their own id (the SPI transport's
     // hba_id); ATA hosts have none, and -1 means "not on the bus".
-    if (const auto line = ReadLine(sysfs_ + "/class/spi_host/" + hostName + "/hba_id")) {
+    if (const auto line = ReadLine(Path({sysfs_, "/class/spi_host/", hostName, "/hba_id"}))) {
       const auto id = ParseNumber(*line);
       if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
     }
@@ -229,8 +245,8 @@ std::optional<SgManager::Adapter> SgManager::FindAdapter(std::uint8_t haId) {
 }
 
 std::string SgManager::DeviceEntry(const Address& a) const {
-  return sysfs_ + "/class/scsi_device/" + std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' +
-         std::to_string(a.target) + ':' + std::to_string(a.lun);
+  return Path({sysfs_, "/class/scsi_device/", std::to_string(a.host), ":", std::to_string(a.channel), ":",
+               std::to_string(a.target), ":", std::to_string(a.lun)});
 }
 
 std::uint32_t SgManager::GetASPI32SupportInfo() {
@@ -260,20 +276,20 @@ std::uint32_t SgManager::MaxTransfer(const Adapter& adapter) const {
 }
 
 std::optional<std::uint32_t> SgManager::DeviceMaxTransfer(const Address& a) const {
-  const std::string deviceDir = DeviceEntry(a) + "/device";
-  if (const auto sr = NodeName(deviceDir + "/block", "sr")) {
+  const std::string deviceDir = Path({DeviceEntry(a), "/device"});
+  if (const auto sr = NodeName(Path({deviceDir, "/block"}), "sr")) {
     // The block queue's limit, in KiB: what one SG_IO to the drive may move
     // through its host (a USB bridge may carry 32 KiB, or less).
-    const auto kb = ParseNumber(ReadLine(deviceDir + "/block/" + *sr + "/queue/max_hw_sectors_kb").value_or(""));
+    const auto kb = ParseNumber(ReadLine(Path({deviceDir, "/block/", *sr, "/queue/max_hw_sectors_kb"})).value_or(""));
     if (!kb || *kb <= 0) return std::nullopt;
     return static_cast<std::uint32_t>(std::min<long>(*kb, kMaxManagerTransfer / 1024) * 1024);
   }
   // A CD drive without a block node (its driver not loaded): the queue's
   // limit as its sg node tells it. A node that does not open tells nothing.
-  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
-  const auto sg = NodeName(deviceDir + "/scsi_generic", "sg");
+  const auto type = ParseNumber(ReadLine(Path({deviceDir, "/type"})).value_or(""));
+  const auto sg = NodeName(Path({deviceDir, "/scsi_generic"}), "sg");
   if (!type || *type != kCdromDeviceType || !sg) return std::nullopt;
-  const int fd = system_->Open(dev_ + '/' + *sg, O_RDWR | O_NONBLOCK);
+  const int fd = system_->Open(Path({dev_, "/", *sg}), O_RDWR | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
   int bytes = 0;
   const bool told = system_->MaxTransferBytes(fd, bytes) == 0 && bytes >= 1024;
@@ -308,7 +324,7 @@ std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::u
     if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
   }
   const std::string entry = DeviceEntry(address);
-  const auto line = ReadLine(entry + "/device/type");
+  const auto line = ReadLine(Path({entry, "/device/type"}));
   if (!line && !Exists(entry)) return std::nullopt;  // gone since the table was read
   const auto type = ParseNumber(line.value_or(""));
   return type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
@@ -390,8 +406,8 @@ std::uint8_t SgManager::OpenNode(const HeldNodes::Key& device, const Address& a,
   const std::string entry = DeviceEntry(a);
   // Gone since the scan (unplugged, or its driver unbound).
   if (!Exists(entry)) return SS_NO_DEVICE;
-  const std::string deviceDir = entry + "/device";
-  const auto type = ParseNumber(ReadLine(deviceDir + "/type").value_or(""));
+  const std::string deviceDir = Path({entry, "/device"});
+  const auto type = ParseNumber(ReadLine(Path({deviceDir, "/type"})).value_or(""));
   bool generic = false;
   std::string path;
   const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic, path);
@@ -483,8 +499,8 @@ int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generi
   constexpr int kFlags = O_RDWR | O_NONBLOCK;
   std::string deniedNode;
   int err = -ENODEV;
-  if (const auto sg = NodeName(deviceDir + "/scsi_generic", "sg")) {
-    const std::string node = dev_ + '/' + *sg;
+  if (const auto sg = NodeName(Path({deviceDir, "/scsi_generic"}), "sg")) {
+    const std::string node = Path({dev_, "/", *sg});
     const int fd = system_->Open(node, kFlags);
     generic = fd >= 0;
     if (fd >= 0) {
@@ -501,8 +517,8 @@ int SgManager::OpenDevice(const std::string& deviceDir, bool cdrom, bool& generi
   }
   // Only a CD drive's block node: a CD tool has no business opening a
   // disk's block device for writing.
-  if (const auto sr = NodeName(deviceDir + "/block", "sr")) {
-    const std::string node = dev_ + '/' + *sr;
+  if (const auto sr = NodeName(Path({deviceDir, "/block"}), "sr")) {
+    const std::string node = Path({dev_, "/", *sr});
     const int fd = system_->Open(node, kFlags);
     if (fd >= 0) return fd;
     err = fd;
