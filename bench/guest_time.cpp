@@ -5,7 +5,7 @@
 // Runs every program once per round, the round's first program moving on by
 // one each round so that none always runs first, and prints one line a run:
 //
-//   bench NAME ROUND ELAPSED_NS MAXRSS_KB EXIT USER_US SYSTEM_US
+//   bench NAME ROUND ELAPSED_NS MAXRSS_KB EXIT USER_US SYSTEM_US MINOR_FAULTS
 //
 // ELAPSED_NS runs from just before fork to the end of wait4 (the whole
 // process: exec, loading, the work, exit); MAXRSS_KB is the child's peak
@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
       wait4(pid, &status, 0, &usage);
       const long long elapsed = Now() - start;
       const auto micros = [](const timeval& t) { return static_cast<long long>(t.tv_sec) * 1'000'000 + t.tv_usec; };
-      std::printf("bench %s %d %lld %ld %d %lld %lld\n", p.name, round, elapsed, usage.ru_maxrss,
+      std::printf("bench %s %d %lld %ld %d %lld %lld %ld\n", p.name, round, elapsed, usage.ru_maxrss,
                   WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), micros(usage.ru_utime),
-                  micros(usage.ru_stime));
+                  micros(usage.ru_stime), usage.ru_minflt);
       std::fflush(stdout);
     }
   }

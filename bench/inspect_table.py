@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Prints the inspection table from the results that qemu-inspect.sh's guests
 wrote: per drive, each program's median whole-process time and median peak
-resident size over the rounds (the warm-up round 0 left out), and the ratios
-of the medians to the floor's."""
+resident size and minor page faults over the rounds (the warm-up round 0 left
+out), and the ratios of the medians to the floor's and to the plain program's
+(which sends the commands orvane-report sent); with the commands both sent as
+the guest's kernel traced them, and where each one's time went."""
 import json
 import statistics
 import sys
@@ -31,8 +33,9 @@ def parse(path):
                 rcs[words[2]] = int(words[3])
             elif words[:1] == ["bench"] and len(words) >= 6:
                 name, rnd, ns, kb, rc = words[1], int(words[2]), int(words[3]), int(words[4]), int(words[5])
+                faults = int(words[8]) if len(words) > 8 else 0
                 if rnd > 0:
-                    runs.setdefault(name, []).append((ns, kb, rc))
+                    runs.setdefault(name, []).append((ns, kb, rc, faults))
     return drive, rcs, runs, commands
 
 
@@ -50,6 +53,7 @@ def summary(path):
             "rounds": len(samples),
             "median_ms": statistics.median(s[0] for s in samples) / 1e6,
             "median_maxrss_kb": statistics.median(s[1] for s in samples),
+            "median_minor_faults": statistics.median(s[3] for s in samples),
             "exit": sorted({s[2] for s in samples}),
             "first_exit": rcs.get(name),
         }
@@ -145,11 +149,12 @@ def main():
         print(same_commands(commands))
         print_breakdown(commands)
         print(f"{'program':<15}{'rounds':>7}{'time ms':>10}{'x floor':>9}{'x plain':>9}"
-              f"{'peak RSS KiB':>14}{'x floor':>9}  exit")
+              f"{'peak RSS KiB':>14}{'x floor':>9}{'faults':>8}  exit")
         for name, r in rows.items():
             ratio = f"{r['plain_ratio']:>9.2f}" if r["plain_ratio"] is not None else f"{'-':>9}"
             print(f"{name:<15}{r['rounds']:>7}{r['median_ms']:>10.2f}{r['time_ratio']:>9.2f}{ratio}"
-                  f"{r['median_maxrss_kb']:>14.0f}{r['rss_ratio']:>9.2f}  {','.join(map(str, r['exit']))}")
+                  f"{r['median_maxrss_kb']:>14.0f}{r['rss_ratio']:>9.2f}{r['median_minor_faults']:>8.0f}"
+                  f"  {','.join(map(str, r['exit']))}")
     with open(sys.argv[1].rsplit("/", 1)[0] + "/inspect.json", "w") as f:
         json.dump(out, f, indent=1)
 
