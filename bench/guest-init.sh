@@ -109,13 +109,13 @@ sent() {
 echo "@@@ commands orvane-report" > $out
 sent /orvane-report > /tmp/commands
 cat /tmp/commands > $out
-for run in 2 3 4 5; do
+for _ in 2 3 4 5; do
   echo "@@@ commands orvane-report" > $out
   sent /orvane-report > $out
 done
 # The plain program sends the same commands: those orvane-report sent.
 commands="$(awk '$1 == "cmd" { print $3 }' /tmp/commands)"
-for run in 1 2 3 4 5; do
+for _ in 1 2 3 4 5; do
   echo "@@@ commands plain" > $out
   # shellcheck disable=SC2086  # one argument a command
   sent /plain-inspect "$sg" $commands > $out

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The inspection benchmark: orvane-report against the floor (inspect-floor:
-# the three disc commands through SG_IO and nothing else) and the tools
-# people use for the same question (wodim -atip, cdrskin -atip, cd-info),
-# timed side by side inside a QEMU guest under Debian's kernel, on one
-# emulated CD-ROM drive holding a data disc.
+# the three disc commands through SG_IO and nothing else), a plain program
+# sending the commands orvane-report sent (plain-inspect, given them from the
+# kernel's trace of what reached the drive) and the tools people use for the
+# same question (wodim -atip, cdrskin -atip, cd-info), timed side by side
+# inside a QEMU guest under Debian's kernel, on one emulated CD-ROM drive
+# holding a data disc.
 #
 #   qemu-inspect.sh BUILD_DIR [ROUNDS]
 #
-# BUILD_DIR holds src/report/orvane-report, bench/inspect-floor and
-# bench/guest-time. Two guests are booted, one per kind of drive:
+# BUILD_DIR holds src/report/orvane-report, bench/inspect-floor,
+# bench/plain-inspect, bench/cxx-floor and bench/guest-time. Two guests are
+# booted, one per kind of drive:
 #   atapi  an ATAPI CD-ROM on the IDE primary channel (ata_piix)
 #   scsi   a SCSI CD-ROM on an lsi53c895a host adapter (sym53c8xx)
 # Each writes its results to BUILD_DIR/bench-results/inspect-KIND.txt;

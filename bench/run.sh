@@ -8,8 +8,9 @@
 #   1. start-up: exec to first paint, orvane-demo against an empty Qt window
 #      (startup.py, under Xvfb)
 #   2. scan cost: ScanScsiBus over simulated buses (orvane_bench)
-#   3. inspection: orvane-report against the floor and wodim, cdrskin and
-#      cd-info, inside a QEMU guest (qemu-inspect.sh)
+#   3. inspection: orvane-report against the floor, a plain program sending
+#      the same commands, and wodim, cdrskin and cd-info, inside a QEMU guest
+#      (qemu-inspect.sh)
 #   4. the wait: ExecScsiRequest and SendAndWait against the manager's time
 #      (orvane_bench)
 #   and how much code the inspection programs run (footprint.sh, valgrind)
