@@ -555,6 +555,27 @@ TEST_F(SgManagerExec, LaterCommandsOpenTheDevicesNodeOnceItSaysWhoseItIs) {
   EXPECT_EQ(system->askedWhose.size(), asked);
 }
 
+// A known node that another program takes for itself and never gives back,
+// and one that never says whose it is: neither makes the drive gone, and
+// each command goes the way sysfs says.
+TEST_F(SgManagerExec, AKnownNodeHeldOrSilentForEver) {
+  EXPECT_TRUE(Run().Succeeded());
+  system->openErrors["/dev/sg1"] = -EBUSY;
+  for (int i = 0; i < 3; ++i) {
+    const ScsiRequest r = Run();
+    EXPECT_EQ(r.RequestBlock().SRB_Status, SS_ERR);
+    EXPECT_EQ(r.RequestBlock().SRB_HaStat, HASTAT_TIMEOUT);
+  }
+  system->openErrors.clear();
+  EXPECT_TRUE(Run().Succeeded());
+
+  system->sysfs.clear();  // SG_GET_SCSI_ID answers ENOTTY from now on
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Run().Succeeded());
+  EXPECT_EQ(system->ioPaths.size(), 5u);
+  for (const std::string& path : system->ioPaths) EXPECT_EQ(path, "/dev/sg1");
+  EXPECT_EQ(system->openFds, 0);
+}
+
 // Nodes held open between reads: a scan's thousands of READ(10)s open the
 // node once, and a device that leaves meanwhile is still seen to be gone.
 class SgManagerHeld : public SgManagerExec {
