@@ -39,11 +39,7 @@ std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, c
     reports[i] = inspectors[i].Info();
     if (after) after(reports[i]);
   };
-  if (inspectors.size() == 1) {
-    // One drive has nothing to wait beside: its INFO runs here, without a
-    // thread to start and join.
-    inspect(0);
-  } else {
+  {
     std::vector<std::jthread> threads;
     for (std::size_t i = 0; i < inspectors.size(); ++i) threads.emplace_back(inspect, i);
   }

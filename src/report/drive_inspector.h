@@ -63,12 +63,11 @@ class DriveInspector {
 };
 
 // The INFO command on each of the entries of a session's scan at the same
-// time, one thread per drive (a single drive's on the caller's thread); the
-// reports in the order given, each as the session would have made it running
-// them one after the other (the gauge of a report whose INFO did not set it
-// shows the maximum the one before left). The session's gauge is left as the
-// last report left it. after, when given, runs on the drive's thread once its
-// INFO is done (the read scan).
+// time, one thread per drive; the reports in the order given, each as the
+// session would have made it running them one after the other (the gauge of
+// a report whose INFO did not set it shows the maximum the one before left).
+// The session's gauge is left as the last report left it. after, when given,
+// runs on the drive's thread once its INFO is done (the read scan).
 std::vector<DriveReport> InspectAtOnce(scsi::Wnaspi32& aspi, scsi::Win32& win, const scsi::CdromDrives& scanned,
                                        const std::vector<std::string>& entries, const std::vector<int>& chosen,
                                        app::GaugeState& gauge,

@@ -61,13 +61,17 @@ DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Pro
 }
 
 DriveReport ReportSession::Info(int index) {
+  DriveReport drive = InfoOnly(index);
+  ScanAfterInfo(drive);
+  return drive;
+}
+
+DriveReport ReportSession::InfoOnly(int index) {
   form_.SelectDriveEntry(index);
   // Entry i was made from the scan's record i.
   const bool recorded = index >= 0 && static_cast<std::size_t>(index) < program_.cdromDrives.size();
   const scsi::DiskDevices* record = recorded ? &program_.cdromDrives[static_cast<std::size_t>(index)] : nullptr;
-  DriveReport drive = InfoReport(form_, form_, program_, record);
-  ScanAfterInfo(drive);
-  return drive;
+  return InfoReport(form_, form_, program_, record);
 }
 
 void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
@@ -90,6 +94,14 @@ void ReportSession::ScanAfterInfo(DriveReport& drive, scsi::Wnaspi32* reader) {
 }
 
 std::vector<DriveReport> ReportSession::InfoAtOnce(const std::vector<int>& entries, bool scan) {
+  if (entries.size() == 1) {
+    // One drive has nothing to be inspected beside: its INFO on the
+    // session's own form and program, as Info runs it.
+    std::vector<DriveReport> reports;
+    reports.push_back(InfoOnly(entries.front()));
+    if (scan) ScanAfterInfo(reports.front());
+    return reports;
+  }
   // Each drive's disc is scanned on the drive's own thread, once its INFO
   // is done: a tower scans in the time of its slowest disc.
   auto reports = InspectAtOnce(program_.aspi, program_.win, program_.cdromDrives, form_.drives, entries, form_.gauge,

@@ -89,8 +89,9 @@ class ReportSession {
   // pressed INFO.
   DriveReport Info(int index);
   // The INFO command on each of the entries given, all at the same time
-  // (one thread per drive): the reports in the order given, the same as
-  // Info on each in turn would give (see InspectAtOnce).
+  // (one thread per drive; a single drive's on this thread, on the
+  // session's own form): the reports in the order given, the same as Info on
+  // each in turn would give (see InspectAtOnce).
   // scan: each drive's read scan follows its INFO on its thread, when scans
   // are enabled.
   std::vector<DriveReport> InfoAtOnce(const std::vector<int>& entries, bool scan = true);
@@ -121,6 +122,9 @@ class ReportSession {
   // scsi::Drives::Identity); empty where there is none.
   std::string Identity(std::size_t index) const;
  private:
+  // Info without the read scan.
+  DriveReport InfoOnly(int index);
+
   app::Program program_;
   app::HeadlessForm form_;
   const scsi::Drives* drives_ = nullptr;
