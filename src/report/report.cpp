@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -50,9 +51,11 @@ DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Pro
     drive.error = e.what();
   }
   drive.report = shown.report;
-  drive.medium = program.medium;
+  // The report takes what INFO kept of the medium and the drive: the
+  // program holds nothing of them after.
+  drive.medium = std::exchange(program.medium, std::nullopt);
   drive.drive = drive.error && record ? app::DriveAfterError(program.disc, drive.hostAdapter, drive.targetId)
-                                      : program.drive;
+                                      : std::exchange(program.drive, std::nullopt);
   if (record) drive.layout = LayoutAfterInfo(program, drive);
   drive.gaugeMax = shown.gauge.MaxValue();
   drive.gaugeProgress = shown.gauge.Progress();

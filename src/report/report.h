@@ -135,7 +135,8 @@ class ReportSession {
 // it: `shown` is the headless form that `form` writes to (the same one, or
 // the one inside it), record the scan's record of the selected drive
 // (nullptr for an entry without one: no address, nothing asked after an
-// error). The one way ReportSession and DriveInspector make a report.
+// error). What INFO kept in program of the medium and the drive moves into
+// the report. The one way ReportSession and DriveInspector make a report.
 DriveReport InfoReport(app::Form& form, const app::HeadlessForm& shown, app::Program& program,
                        const scsi::DiskDevices* record);
 
