@@ -188,7 +188,7 @@ void SgManager::ReadAdapters() {
     std::lock_guard known(knownMutex_);
     knownNodes_.clear();
   }
-  std::unique_lock lock(table_);
+  std::lock_guard lock(table_);
   adaptersRead_ = true;
   adapters_.clear();
   devices_.clear();
@@ -236,11 +236,11 @@ void SgManager::ReadAdapters() {
 
 std::optional<SgManager::Adapter> SgManager::FindAdapter(std::uint8_t haId) {
   {
-    std::shared_lock lock(table_);
+    std::lock_guard lock(table_);
     if (adaptersRead_) return haId < adapters_.size() ? std::optional(adapters_[haId]) : std::nullopt;
   }
   ReadAdapters();
-  std::shared_lock lock(table_);
+  std::lock_guard lock(table_);
   return haId < adapters_.size() ? std::optional(adapters_[haId]) : std::nullopt;
 }
 
@@ -251,7 +251,7 @@ std::string SgManager::DeviceEntry(const Address& a) const {
 
 std::uint32_t SgManager::GetASPI32SupportInfo() {
   ReadAdapters();
-  std::shared_lock lock(table_);
+  std::lock_guard lock(table_);
   if (!sysfsPresent_) return static_cast<std::uint32_t>(SS_NO_ASPI) << 8;
   const std::size_t count = std::min<std::size_t>(adapters_.size(), 255);
   return (static_cast<std::uint32_t>(SS_COMP) << 8) | static_cast<std::uint32_t>(count);
@@ -262,7 +262,7 @@ std::uint32_t SgManager::SendASPI32Command(void* srb) { return DispatchBlock(srb
 std::uint32_t SgManager::MaxTransfer(const Adapter& adapter) const {
   std::vector<Address> drives;
   {
-    std::shared_lock lock(table_);
+    std::lock_guard lock(table_);
     for (const auto& hctl : devices_)
       if (hctl[0] == adapter.host && hctl[1] == adapter.channel)
         drives.push_back({adapter.host, adapter.channel, static_cast<int>(hctl[2]), static_cast<int>(hctl[3])});
@@ -302,7 +302,7 @@ void SgManager::HaInquiry(SRB_HAInquiry& b) {
   const auto adapter = FindAdapter(b.SRB_HaId);
   std::size_t count = 0;
   {
-    std::shared_lock lock(table_);
+    std::lock_guard lock(table_);
     count = adapters_.size();
   }
   // The adapter is named by its driver; it carries what the least of its
@@ -320,7 +320,7 @@ void SgManager::GetDevType(SRB_GDEVBlock& b) {
 std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::uint8_t target, std::uint8_t lun) {
   const Address address{adapter.host, adapter.channel, target, lun};
   {
-    std::shared_lock lock(table_);
+    std::lock_guard lock(table_);
     if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
   }
   const std::string entry = DeviceEntry(address);
@@ -548,7 +548,7 @@ std::vector<std::string> SgManager::PermissionHints() const {
 }
 
 std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
-  std::shared_lock lock(table_);
+  std::lock_guard lock(table_);
   std::vector<std::string> nodes;
   if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size()) return nodes;
   const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
@@ -559,7 +559,7 @@ std::vector<std::string> SgManager::DeviceNodes(int haId, int target) const {
 }
 
 std::string SgManager::DeviceIdentity(int haId, int target) const {
-  std::shared_lock lock(table_);
+  std::lock_guard lock(table_);
   if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
   const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
   return std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(target) + ":0";

@@ -48,10 +48,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <set>
-#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -188,8 +187,9 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   std::string sysfs_;
   std::string dev_;
   // Commands to different drives come from several threads at once; the
-  // table is read anew by a scan.
-  mutable std::shared_mutex table_;  // guards what follows up to hints_
+  // table is read anew by a scan. A command holds the lock only while it
+  // copies what it needs out of the table (a scan, while it reads sysfs).
+  mutable std::mutex table_;  // guards what follows up to knownMutex_
   bool sysfsPresent_ = false;
   bool adaptersRead_ = false;
   std::vector<Adapter> adapters_;
