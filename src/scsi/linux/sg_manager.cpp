@@ -1,5 +1,7 @@
 #include "scsi/linux/sg_manager.h"
 
+#include <fmt/format.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -209,7 +211,7 @@ void SgManager::ReadAdapters() {
   std::sort(hosts.begin(), hosts.end());  // by number: as names, "host10" would come before "host2"
 
   for (int host : hosts) {
-    const std::string hostName = Path({"host", std::to_string(host)});
+    const std::string hostName = fmt::format("host{}", host);
     Adapter adapter;
     adapter.host = host;
     adapter.procName = ReadLine(Path({hostClass, hostName, "/proc_name"})).value_or("");
@@ -245,8 +247,7 @@ std::optional<SgManager::Adapter> SgManager::FindAdapter(std::uint8_t haId) {
 }
 
 std::string SgManager::DeviceEntry(const Address& a) const {
-  return Path({sysfs_, "/class/scsi_device/", std::to_string(a.host), ":", std::to_string(a.channel), ":",
-               std::to_string(a.target), ":", std::to_string(a.lun)});
+  return fmt::format("{}/class/scsi_device/{}:{}:{}:{}", sysfs_, a.host, a.channel, a.target, a.lun);
 }
 
 std::uint32_t SgManager::GetASPI32SupportInfo() {
@@ -562,7 +563,7 @@ std::string SgManager::DeviceIdentity(int haId, int target) const {
   std::lock_guard lock(table_);
   if (haId < 0 || static_cast<std::size_t>(haId) >= adapters_.size() || target < 0) return {};
   const Adapter& a = adapters_[static_cast<std::size_t>(haId)];
-  return std::to_string(a.host) + ':' + std::to_string(a.channel) + ':' + std::to_string(target) + ":0";
+  return fmt::format("{}:{}:{}:0", a.host, a.channel, target);
 }
 
 std::optional<std::pair<int, int>> SgManager::FindNode(std::string_view node) const {
