@@ -3,7 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <optional>
 
 #include "disc/bytes.h"
 
@@ -23,38 +25,55 @@ std::span<const std::uint8_t> Sent(std::span<const std::uint8_t> a, std::size_t 
 constexpr unsigned kLastTrackNumber = 99;
 constexpr unsigned kPointFirst = 0xA0, kPointLast = 0xA1, kPointLeadOut = 0xA2, kTocLeadOut = 0xAA;
 
-// Tracks [first, last] of one session from their starts and the lead-out:
-// each runs to the next one's start − 1, the last to the lead-out − 1.
 struct TrackStart {
   std::int64_t start = 0;
   unsigned control = 0;
 };
 
-std::optional<LayoutSession> Session(unsigned number, unsigned first, unsigned last,
-                                     const std::map<unsigned, TrackStart>& starts, std::int64_t leadOut,
-                                     std::string* fault) {
+// The starts of tracks 1 to 99 as an answer gives them, by number; a track
+// given twice keeps the last.
+class TrackStarts {
+ public:
+  void Set(unsigned track, TrackStart start) {
+    if (track < starts_.size()) starts_[track] = start;
+  }
+  const TrackStart* Find(unsigned track) const {
+    return track < starts_.size() && starts_[track] ? &*starts_[track] : nullptr;
+  }
+  std::size_t Count() const {
+    return static_cast<std::size_t>(std::ranges::count_if(starts_, [](const auto& s) { return s.has_value(); }));
+  }
+
+ private:
+  std::array<std::optional<TrackStart>, kLastTrackNumber + 1> starts_{};
+};
+
+// Tracks [first, last] of one session from their starts and the lead-out:
+// each runs to the next one's start − 1, the last to the lead-out − 1.
+std::optional<LayoutSession> Session(unsigned number, unsigned first, unsigned last, const TrackStarts& starts,
+                                     std::int64_t leadOut, std::string* fault) {
   if (first == 0 || last > kLastTrackNumber || first > last) {
     *fault = fmt::format("session {} runs from track {} to track {}", number, first, last);
     return std::nullopt;
   }
   for (unsigned n = first; n <= last; ++n) {
-    if (!starts.contains(n)) {
+    if (!starts.Find(n)) {
       *fault = fmt::format("track {} of session {} is not in the answer", n, number);
       return std::nullopt;
     }
   }
   LayoutSession session{number, {}};
   for (unsigned n = first; n <= last; ++n) {
-    const auto it = starts.find(n);
-    const std::int64_t end = n == last ? leadOut : starts.at(n + 1).start;
-    if (it->second.start < 0 || end <= it->second.start) {
-      *fault = fmt::format("track {} starts at {}, not before what follows it ({})", n, it->second.start, end);
+    const TrackStart& track = *starts.Find(n);
+    const std::int64_t end = n == last ? leadOut : starts.Find(n + 1)->start;
+    if (track.start < 0 || end <= track.start) {
+      *fault = fmt::format("track {} starts at {}, not before what follows it ({})", n, track.start, end);
       return std::nullopt;
     }
     LayoutTrack t;
     t.number = n;
-    t.audio = (it->second.control & 0x04) == 0;
-    t.first = static_cast<std::uint64_t>(it->second.start);
+    t.audio = (track.control & 0x04) == 0;
+    t.first = static_cast<std::uint64_t>(track.start);
     t.last = static_cast<std::uint64_t>(end - 1);
     session.tracks.push_back(t);
   }
@@ -82,7 +101,7 @@ std::optional<std::vector<LayoutSession>> SessionsFromFullToc(std::span<const st
   struct Points {
     std::optional<unsigned> first, last;
     std::optional<std::int64_t> leadOut;
-    std::map<unsigned, TrackStart> tracks;
+    TrackStarts tracks;
   };
   std::map<unsigned, Points> sessions;
   for (std::size_t at = 4; at + 11 <= a.size(); at += 11) {
@@ -95,7 +114,7 @@ std::optional<std::vector<LayoutSession>> SessionsFromFullToc(std::span<const st
     if (point == kPointFirst) p.first = pmin;
     else if (point == kPointLast) p.last = pmin;
     else if (point == kPointLeadOut) p.leadOut = lba;
-    else if (point >= 1 && point <= kLastTrackNumber) p.tracks[point] = {lba, bits(a[at + 1], 3, 0)};
+    else if (point >= 1 && point <= kLastTrackNumber) p.tracks.Set(point, {lba, bits(a[at + 1], 3, 0)});
     else if (point < kPointFirst) {
       *fault = fmt::format("the full TOC names track {}", point);
       return std::nullopt;
@@ -113,7 +132,7 @@ std::optional<std::vector<LayoutSession>> SessionsFromFullToc(std::span<const st
     }
     auto session = Session(number, *p.first, *p.last, p.tracks, *p.leadOut, fault);
     if (!session) return std::nullopt;
-    if (p.tracks.size() != session->tracks.size()) {
+    if (p.tracks.Count() != session->tracks.size()) {
       *fault = fmt::format("session {} names tracks outside {} to {}", number, *p.first, *p.last);
       return std::nullopt;
     }
@@ -140,13 +159,13 @@ std::optional<std::vector<LayoutSession>> SessionsFromToc(std::span<const std::u
   const unsigned first = a[2], last = a[3];
   // Descriptors of 8 bytes: byte 1 ADR and control, 2 the track (AAh the
   // lead-out), 4-7 the start, signed.
-  std::map<unsigned, TrackStart> starts;
+  TrackStarts starts;
   std::optional<std::int64_t> leadOut;
   for (std::size_t at = 4; at + 8 <= a.size(); at += 8) {
     const unsigned track = a[at + 2];
     const std::int64_t start = static_cast<std::int32_t>(Be32At(a, at + 4));
     if (track == kTocLeadOut) leadOut = start;
-    else if (track >= 1 && track <= kLastTrackNumber) starts[track] = {start, bits(a[at + 1], 3, 0)};
+    else if (track >= 1 && track <= kLastTrackNumber) starts.Set(track, {start, bits(a[at + 1], 3, 0)});
     else {
       *fault = fmt::format("the TOC names track {}", track);
       return std::nullopt;
