@@ -35,6 +35,13 @@ std::string ReadText(const std::filesystem::path& path) {
 
 scsi::BusDescription Bus(const char* file) { return scsi::LoadBusFile(file); }
 
+// The device answers every command whose bytes begin with `cdb` with
+// `reply`. Out of line: inlined into a test with a key of known length,
+// GCC 12 warns of a memcmp reading past the key, which cannot happen.
+[[gnu::noinline]] void AnswerAlways(scsi::SimDevice& device, std::vector<std::uint8_t> cdb, scsi::Reply reply) {
+  device.commands[std::move(cdb)] = std::move(reply);
+}
+
 // The bus's first CD-ROM drive, as start-up lists it.
 struct FirstDrive {
   scsi::DiskDevices record;
@@ -188,7 +195,7 @@ TEST(ScanCommand, DestroyedMidScanStopsAndWaits) {
 // unreadable.
 TEST(ScanCommand, ADriveHeldByAnotherProgramEndsTheScanAndSaysSo) {
   scsi::BusDescription bus = Bus(ORVANE_SCAN_BUS);
-  bus.adapters[0].devices[0].commands[{0x28}] = scsi::Reply{scsi::Reply::Kind::Busy, {}};
+  AnswerAlways(bus.adapters[0].devices[0], {0x28}, scsi::Reply{scsi::Reply::Kind::Busy, {}});
   scsi::SimulatedManager sim(std::move(bus));
   const FirstDrive drive = First(sim);
   ScanCommandOptions options;
