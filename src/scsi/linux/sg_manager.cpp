@@ -120,16 +120,23 @@ std::optional<std::array<long, 4>> ParseHctl(std::string_view name) {
   return parts;
 }
 
-// Calls visit with each name in a directory (not "." and ".."), in the
-// order the kernel lists them; none when it cannot be read.
+// The next name in an open directory that is not "." or "..", in the order
+// the kernel lists them; nullopt at the end.
+std::optional<std::string_view> NextEntry(DIR* d) {
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") return name;
+  }
+  return std::nullopt;
+}
+
+// Calls visit with each name in a directory (not "." and ".."); none when
+// it cannot be read.
 template <typename Visit>
 void ForEachEntry(const std::string& dir, Visit visit) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) return;
-  while (const dirent* entry = ::readdir(d)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") visit(name);
-  }
+  while (const auto name = NextEntry(d)) visit(*name);
   ::closedir(d);
 }
 
