@@ -98,6 +98,13 @@ std::optional<long> ParseNumber(std::string_view text) {
   return value;
 }
 
+// The number a small sysfs file holds ("5\n"); nullopt when the file
+// cannot be read or holds something else.
+std::optional<long> ReadNumber(const std::string& file) {
+  const auto line = ReadLine(file);
+  return line ? ParseNumber(*line) : std::nullopt;
+}
+
 // "host12" -> 12.
 std::optional<int> HostNumber(std::string_view name) {
   if (!name.starts_with("host")) return std::nullopt;
@@ -224,10 +231,8 @@ void SgManager::ReadAdapters() {
     adapter.procName = ReadLine(Path({hostClass, hostName, "/proc_name"})).value_or("");
     // Only parallel SCSI hosts tell their own id (the SPI transport's
     // hba_id); ATA hosts have none, and -1 means "not on the bus".
-    if (const auto line = ReadLine(Path({sysfs_, "/class/spi_host/", hostName, "/hba_id"}))) {
-      const auto id = ParseNumber(*line);
-      if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
-    }
+    const auto id = ReadNumber(Path({sysfs_, "/class/spi_host/", hostName, "/hba_id"}));
+    if (id && *id >= 0 && *id <= 255) adapter.scsiId = static_cast<std::uint8_t>(*id);
     // One adapter for each channel the host has devices on, in ascending
     // order as the devices come; channel 0 for a host with none.
     const std::size_t first = adapters_.size();
@@ -288,13 +293,13 @@ std::optional<std::uint32_t> SgManager::DeviceMaxTransfer(const Address& a) cons
   if (const auto sr = NodeName(Path({deviceDir, "/block"}), "sr")) {
     // The block queue's limit, in KiB: what one SG_IO to the drive may move
     // through its host (a USB bridge may carry 32 KiB, or less).
-    const auto kb = ParseNumber(ReadLine(Path({deviceDir, "/block/", *sr, "/queue/max_hw_sectors_kb"})).value_or(""));
+    const auto kb = ReadNumber(Path({deviceDir, "/block/", *sr, "/queue/max_hw_sectors_kb"}));
     if (!kb || *kb <= 0) return std::nullopt;
     return static_cast<std::uint32_t>(std::min<long>(*kb, kMaxManagerTransfer / 1024) * 1024);
   }
   // A CD drive without a block node (its driver not loaded): the queue's
   // limit as its sg node tells it. A node that does not open tells nothing.
-  const auto type = ParseNumber(ReadLine(Path({deviceDir, "/type"})).value_or(""));
+  const auto type = ReadNumber(Path({deviceDir, "/type"}));
   const auto sg = NodeName(Path({deviceDir, "/scsi_generic"}), "sg");
   if (!type || *type != kCdromDeviceType || !sg) return std::nullopt;
   const int fd = system_->Open(Path({dev_, "/", *sg}), O_RDWR | O_NONBLOCK);
@@ -332,9 +337,8 @@ std::optional<std::uint8_t> SgManager::DeviceType(const Adapter& adapter, std::u
     if (!devices_.contains({address.host, address.channel, address.target, address.lun})) return std::nullopt;
   }
   const std::string entry = DeviceEntry(address);
-  const auto line = ReadLine(Path({entry, "/device/type"}));
-  if (!line && !Exists(entry)) return std::nullopt;  // gone since the table was read
-  const auto type = ParseNumber(line.value_or(""));
+  const auto type = ReadNumber(Path({entry, "/device/type"}));
+  if (!type && !Exists(entry)) return std::nullopt;  // gone since the table was read
   return type && *type >= 0 && *type <= 0x1F ? static_cast<std::uint8_t>(*type) : kNoDeviceType;
 }
 
@@ -415,7 +419,7 @@ std::uint8_t SgManager::OpenNode(const HeldNodes::Key& device, const Address& a,
   // Gone since the scan (unplugged, or its driver unbound).
   if (!Exists(entry)) return SS_NO_DEVICE;
   const std::string deviceDir = Path({entry, "/device"});
-  const auto type = ParseNumber(ReadLine(Path({deviceDir, "/type"})).value_or(""));
+  const auto type = ReadNumber(Path({deviceDir, "/type"}));
   bool generic = false;
   std::string path;
   const int fd = OpenDevice(deviceDir, type && *type == kCdromDeviceType, generic, path);
