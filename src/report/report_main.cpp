@@ -114,11 +114,14 @@ class CommandPath {
           WaitThreshold());
     }
     if (!options.recordFile.empty()) recorder_.emplace(ManagerWithWaitingLine(), drives.Platform());
-    stopper_.emplace(recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine());
+    // Ctrl+C ends the reports of a scan (without a watch, which has stops
+    // of its own) after the command in flight.
+    if (options.scan && !options.watch) stopper_.emplace(ManagerWithRecorder());
   }
 
-  scsi::Wnaspi32& Manager() { return *stopper_; }
-  // From now on no command is sent once requested() says so.
+  scsi::Wnaspi32& Manager() { return stopper_ ? static_cast<scsi::Wnaspi32&>(*stopper_) : ManagerWithRecorder(); }
+  // From now on no command is sent once requested() says so (a scan
+  // without a watch).
   void StopCommandsWhen(std::function<bool()> requested) { stopper_->StopWhen(std::move(requested)); }
   scsi::Win32& Platform() { return recorder_ ? static_cast<scsi::Win32&>(*recorder_) : drives_.Platform(); }
   // Where a read scan's commands go: the recorder's, never the waiting
@@ -152,6 +155,9 @@ class CommandPath {
   }
 
  private:
+  scsi::Wnaspi32& ManagerWithRecorder() {
+    return recorder_ ? static_cast<scsi::Wnaspi32&>(*recorder_) : ManagerWithWaitingLine();
+  }
   scsi::Wnaspi32& ManagerWithWaitingLine() {
     return waitingLine_ ? static_cast<scsi::Wnaspi32&>(*waitingLine_) : drives_.Manager();
   }
@@ -160,7 +166,7 @@ class CommandPath {
   std::optional<report::StatusLine> statusLine_;  // before the waiting line, which draws on it
   std::optional<report::WaitNotice> waitingLine_;
   std::optional<scsi::RecordingManager> recorder_;
-  std::optional<report::StopBetweenCommands> stopper_;
+  std::optional<report::StopBetweenCommands> stopper_;  // with --scan and no --watch
 };
 
 report::BusReport StartUp(report::ReportSession& session, const scsi::Drives& drives) {
