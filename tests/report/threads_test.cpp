@@ -58,6 +58,32 @@ TEST(InspectAtOnce, ReportsAsOneDriveAfterTheOther) {
   }
 }
 
+// One drive chosen alone, and then another, gives the reports that Info
+// gives on the same entries one after the other, gauge and all.
+TEST(InspectAtOnce, OneDriveAtATimeAsInfoGivesIt) {
+  const scsi::BusDescription descriptions[] = {scsi::SampleBus(),
+                                               scsi::LoadBusFile(ORVANE_HARDENING_BUSES "/every-answer.json")};
+  for (const auto& description : descriptions) {
+    scsi::SimulatedManager a(description), b(description);
+    ReportSession byInfo(a, a), atOnce(b, b);
+    BusReport expected = byInfo.StartUp(), got = atOnce.StartUp();
+    ASSERT_TRUE(got.infoEnabled);
+    const int count = static_cast<int>(atOnce.Entries().size());
+    for (int i = 0; i < count; ++i) {
+      // Each entry, then the one before it: the second finds the first's
+      // gauge and program.
+      for (const int entry : {i, (i + count - 1) % count}) {
+        expected.drives.push_back(byInfo.Info(entry));
+        auto reports = atOnce.InfoAtOnce({entry});
+        ASSERT_EQ(reports.size(), 1u);
+        got.drives.push_back(std::move(reports.front()));
+      }
+    }
+    EXPECT_EQ(ToJson(got), ToJson(expected));
+    EXPECT_EQ(atOnce.Gauge().Percent(), byInfo.Gauge().Percent());
+  }
+}
+
 // A recording of drives asked at once replays to the same JSON.
 TEST(InspectAtOnce, RecordingReplaysTheSame) {
   scsi::SimulatedManager sim(scsi::LoadBusFile(ORVANE_HARDENING_BUSES "/every-answer.json"));
