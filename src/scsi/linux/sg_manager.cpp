@@ -193,7 +193,7 @@ std::uint8_t HostAdapterStatus(unsigned didCode) {
 
 SgManager::SgManager(std::unique_ptr<SgSystem> system, std::string sysfsRoot, std::string devRoot,
                      std::chrono::milliseconds holdOpen)
-    : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)), held_(*system_, holdOpen) {
+    : system_(std::move(system)), sysfs_(std::move(sysfsRoot)), dev_(std::move(devRoot)), holdOpen_(holdOpen) {
   // The adapter table is read when the manager is first asked for its
   // support information, that is when a scan begins, and not before.
 }
@@ -246,6 +246,11 @@ void SgManager::ReadAdapters() {
       adapters_.push_back(adapter);
     }
   }
+}
+
+HeldNodes& SgManager::Held() {
+  std::call_once(heldMade_, [this] { held_ = std::make_unique<HeldNodes>(*system_, holdOpen_); });
+  return *held_;
 }
 
 std::optional<SgManager::Adapter> SgManager::FindAdapter(std::uint8_t haId) {
@@ -368,7 +373,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
   // A node that answered a read is kept for the next read; any other is
   // closed.
   if (answer.result == 0 && holdNode) {
-    held_.GiveBack(device, *node);
+    Held().GiveBack(device, *node);
   } else {
     system_->Close(node->fd);
   }
@@ -377,7 +382,7 @@ std::uint8_t SgManager::Execute(SRB_ExecSCSICmd& b, const Address& a) {
 
 std::optional<HeldNodes::Node> SgManager::SendOnHeldNode(const HeldNodes::Key& device, const SRB_ExecSCSICmd& b,
                                                          std::span<std::uint8_t> data, SgAnswer& answer) {
-  std::optional<HeldNodes::Node> node = held_.Take(device);
+  std::optional<HeldNodes::Node> node = Held().Take(device);
   if (!node) return std::nullopt;
   answer.result = SendSgIo(*node, b, data, answer.sense, answer.hdr);
   // The node was held open for a device that has gone since; another may

@@ -181,6 +181,8 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   // The sg node an earlier command of the device opened, opened again and
   // still the device's: a descriptor, or -1 (the node forgotten).
   int OpenKnownNode(const HeldNodes::Key& device);
+  // The held nodes, made on first use.
+  HeldNodes& Held();
   void NotePermissionProblem(const std::string& node);
 
   std::unique_ptr<SgSystem> system_;
@@ -202,7 +204,11 @@ class SgManager final : public Wnaspi32, private BlockHandlers {
   mutable std::mutex hintsMutex_;  // guards the two that follow
   std::vector<std::string> hints_;
   std::vector<std::string> hintNodes_;
-  HeldNodes held_;  // after system_, whose calls close its nodes
+  // The nodes of reads, held open between them (Held()): made with the
+  // first read, as a report that reads no sector has no use for them.
+  const std::chrono::milliseconds holdOpen_;
+  std::once_flag heldMade_;
+  std::unique_ptr<HeldNodes> held_;  // after system_, whose calls close its nodes
 };
 
 }  // namespace orvane::scsi
