@@ -195,6 +195,50 @@ TEST(DiscLayout, TocOfAnAppendableDiscCountsTheClosedSessions) {
   EXPECT_THAT(layout.notes, ElementsAre());
 }
 
+// TOC answers that give a track twice (a drive that repeats a descriptor:
+// the last one is kept) or tell a length above what they hold. The manager
+// hands on the whole allocation, what the drive did not send as zeros: in
+// the full TOC those are no positions and are passed over; in the TOC they
+// read as track 0, and the layout falls back with a note, never a track
+// that was not sent.
+TEST(DiscLayout, TocsThatRepeatATrackOrOverstateTheirLength) {
+  const auto overstated = [](Bytes b) {
+    b[1] = static_cast<std::uint8_t>(b[1] + 11 * 8);  // 88 bytes more told than held
+    return b;
+  };
+  Bytes repeatedFull = FullToc({{1, {{1, kData, 0}, {2, kData, 20000}}, 30000}});
+  // Track 2's descriptor once more: the session still names tracks 1 and 2.
+  repeatedFull.insert(repeatedFull.end(), repeatedFull.end() - 11, repeatedFull.end());
+  repeatedFull[1] = static_cast<std::uint8_t>(repeatedFull[1] + 11);
+  const std::vector<std::string> twoTracks = {"1.1 data 0-19999", "1.2 data 20000-29999"};
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<Bytes>> answers;
+    LayoutSource source;
+    std::vector<std::string> shape;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"TOC: track 2 twice, the last kept",
+       {{"430000", Toc({{1, kData, 0}, {2, kData, 100}, {2, kData, 20000}}, 30000)}}, LayoutSource::Toc, twoTracks,
+       {}},
+      {"TOC: a length above the answer", {{"430000", overstated(Toc({{1, kData, 0}, {2, kData, 20000}}, 30000))}},
+       LayoutSource::Capacity, {"1.1 data 0-29999"}, {"toc: the TOC names track 0"}},
+      {"full TOC: track 2 twice", {{"430202", repeatedFull}}, LayoutSource::FullToc, twoTracks, {}},
+      {"full TOC: a length above the answer",
+       {{"430202", overstated(FullToc({{1, {{1, kData, 0}, {2, kData, 20000}}, 30000}}))}}, LayoutSource::FullToc,
+       twoTracks, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Drive drive{c.answers, {}};
+    const DiscLayout layout = drive.Read({Capacity(29999), DiscInformation(1, 1, 2), 0x09});
+    EXPECT_EQ(layout.source, c.source);
+    EXPECT_EQ(Shape(layout), c.shape);
+    EXPECT_EQ(layout.notes, c.notes);
+  }
+}
+
 // Answers no disc should give: each leaves a note and the next source's
 // layout, never a track past the disc.
 TEST(DiscLayout, BadAnswersFallBackWithANote) {
